@@ -15,6 +15,13 @@ void HeadlessBackend::Minimize() {
   minimized_ = true;
 }
 
+std::int64_t HeadlessBackend::Now() {
+  ++clockReadings_;
+  const std::int64_t reading = now_;
+  now_ += advancePerReading_;
+  return reading;
+}
+
 bool HeadlessBackend::CreateWindow(const UnitModel&) {
   if (failCreation_) return false;
   created_ = true;

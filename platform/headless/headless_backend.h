@@ -54,6 +54,9 @@ class HeadlessBackend final : public Backend {
   void SetNow(std::int64_t instant) { now_ = instant; }
   void Advance(std::int64_t seconds) { now_ += seconds; }
   std::int64_t NowInstant() const { return now_; }
+  // Each reading of the clock moves it on by this much afterwards: a clock turning mid-handler.
+  void SetAdvancePerReading(std::int64_t seconds) { advancePerReading_ = seconds; }
+  int ClockReadings() const { return clockReadings_; }
   // The next message box runs this and returns its result; unanswered boxes close with OK.
   void AnswerNextMessage(MessageAnswer answer) { messageAnswers_.push_back(std::move(answer)); }
   // The next file dialog; unanswered dialogs are cancelled.
@@ -107,7 +110,7 @@ class HeadlessBackend final : public Backend {
   void Attach(Framework& framework) override { framework_ = &framework; }
   void StartServices() override { ++servicesStarted_; }
   void StopServices() override { ++servicesStopped_; }
-  std::int64_t Now() override { return now_; }
+  std::int64_t Now() override;
   bool CreateWindow(const UnitModel& model) override;
   void ApplyProperty(UnitId, int) override {}
   void ShowWindow(bool shown) override;
@@ -129,6 +132,8 @@ class HeadlessBackend final : public Backend {
  private:
   Framework* framework_ = nullptr;
   std::int64_t now_ = 0;
+  std::int64_t advancePerReading_ = 0;
+  int clockReadings_ = 0;
   std::deque<MessageAnswer> messageAnswers_;
   std::deque<DialogAnswer> dialogAnswers_;
   std::function<void()> session_;
