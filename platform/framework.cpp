@@ -78,7 +78,8 @@ OpenFileRequest OpenFileRequestFrom(const UnitModel& model, UnitId dialog) {
     if (bar == Text::npos) bar = filter.size();
     fields.push_back(filter.substr(start, bar - start));
   }
-  for (std::size_t i = 0; i + 1 < fields.size() && !fields[i].empty(); i += 2) {
+  for (std::size_t i = 0; i + 1 < fields.size() && !fields[i].empty() && !fields[i + 1].empty();
+       i += 2) {
     request.filters.emplace_back(fields[i], fields[i + 1]);
   }
   if (!request.filters.empty()) request.selectedFilter = AsInt(model.Get(dialog, kFilterIndex)) + 1;
