@@ -39,7 +39,7 @@ class Backend {
   virtual std::int64_t Now() = 0;
 
   // Builds the window, hidden, with every unit of the model; timers start counting.
-  virtual bool CreateWindow(const UnitModel& model) = 0;
+  virtual bool BuildWindow(const UnitModel& model) = 0;
   // A property of a unit changed in the model; the backend shows the new value.
   virtual void ApplyProperty(UnitId unit, int property) = 0;
   virtual void ShowWindow(bool shown) = 0;  // showing also activates

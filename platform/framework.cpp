@@ -123,7 +123,7 @@ void Framework::LoadStartWindow(WindowId window) {
   delivering_ = false;  // nothing reaches a handler while the units are made
   model_ = std::make_unique<UnitModel>(*spec);
   windowId_ = window;
-  if (!backend_.CreateWindow(*model_)) {
+  if (!backend_.BuildWindow(*model_)) {
     model_.reset();
     Fatal(0, kStartWindowFailed);
   }

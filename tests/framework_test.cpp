@@ -113,8 +113,8 @@ class WatchedBackend final : public Backend {
   void StartServices() override { in_.StartServices(); }
   void StopServices() override { in_.StopServices(); }
   std::int64_t Now() override { return in_.Now(); }
-  bool CreateWindow(const UnitModel& model) override {
-    const bool created = in_.CreateWindow(model);
+  bool BuildWindow(const UnitModel& model) override {
+    const bool created = in_.BuildWindow(model);
     if (onCreate) onCreate();
     return created;
   }

@@ -243,6 +243,8 @@ std::span<const std::uint8_t> TrayIconIco() {{
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ico-dir", type=Path, help="also write window.ico and tray.ico here")
+    parser.add_argument("--ico-only", action="store_true",
+                        help="write only the .ico files, not the C++ source (for builds)")
     args = parser.parse_args()
 
     # Red for the window; amber for the notification area, with an outline light enough
@@ -253,7 +255,8 @@ def main():
                                          (200, 60, 20))))
     assert len(window) == 2238 and len(tray) == 4286
 
-    CPP_PATH.write_text(cpp_source(window, tray))
+    if not args.ico_only:
+        CPP_PATH.write_text(cpp_source(window, tray))
     if args.ico_dir:
         args.ico_dir.mkdir(parents=True, exist_ok=True)
         (args.ico_dir / "window.ico").write_bytes(window)

@@ -22,7 +22,7 @@ std::int64_t HeadlessBackend::Now() {
   return reading;
 }
 
-bool HeadlessBackend::CreateWindow(const UnitModel&) {
+bool HeadlessBackend::BuildWindow(const UnitModel&) {
   if (failCreation_) return false;
   created_ = true;
   return true;

@@ -111,7 +111,7 @@ class HeadlessBackend final : public Backend {
   void StartServices() override { ++servicesStarted_; }
   void StopServices() override { ++servicesStopped_; }
   std::int64_t Now() override;
-  bool CreateWindow(const UnitModel& model) override;
+  bool BuildWindow(const UnitModel& model) override;
   void ApplyProperty(UnitId, int) override {}
   void ShowWindow(bool shown) override;
   void MinimizeWindow() override;

@@ -1,0 +1,7 @@
+// The Win32 tests run as a console program under Wine.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
