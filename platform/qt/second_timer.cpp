@@ -1,8 +1,5 @@
 #include "platform/qt/second_timer.h"
 
-#include <algorithm>
-#include <cstdint>
-
 namespace pellowin::qt {
 
 SecondTimer::SecondTimer(Tick tick, std::function<std::int64_t()> nowMs)
@@ -12,56 +9,29 @@ SecondTimer::SecondTimer(Tick tick, std::function<std::int64_t()> nowMs)
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { Fire(); });
 }
 
-std::int64_t SecondTimer::NextDue(std::int64_t nowMs, int periodMs) const {
-  return (nowMs / periodMs + 1) * periodMs;
-}
-
 void SecondTimer::SetPeriod(UnitId unit, int periodMs) {
-  auto it = std::find_if(entries_.begin(), entries_.end(),
-                         [unit](const Entry& e) { return e.unit == unit; });
-  if (periodMs <= 0) {
-    if (it != entries_.end()) entries_.erase(it);
-  } else if (it == entries_.end()) {
-    entries_.push_back({unit, periodMs, NextDue(nowMs_(), periodMs)});
-  } else {
-    *it = {unit, periodMs, NextDue(nowMs_(), periodMs)};
-  }
+  schedule_.SetPeriod(unit, periodMs, nowMs_());
   Arm();
 }
 
 void SecondTimer::StopAll() {
-  entries_.clear();
+  schedule_.Clear();
   timer_.stop();
 }
 
 void SecondTimer::Arm() {
-  if (entries_.empty()) {
+  if (const std::optional<std::int64_t> wait = schedule_.WaitMs(nowMs_())) {
+    timer_.start(static_cast<int>(*wait));
+  } else {
     timer_.stop();
-    return;
   }
-  const std::int64_t now = nowMs_();
-  std::int64_t due = INT64_MAX;
-  for (Entry& e : entries_) {
-    if (e.dueMs - now > e.periodMs) e.dueMs = NextDue(now, e.periodMs);  // the clock went back
-    due = std::min(due, e.dueMs);
-  }
-  timer_.start(static_cast<int>(std::max<std::int64_t>(0, due + kLateMs - now)));
 }
 
 void SecondTimer::Fire() {
-  const std::int64_t now = nowMs_();
-  std::vector<UnitId> due;
-  for (Entry& e : entries_) {
-    if (e.dueMs > now) continue;
-    due.push_back(e.unit);
-    e.dueMs = NextDue(now, e.periodMs);  // missed periods are not made up with a burst
-  }
-  Arm();
-  // A tick may stop a timer or open a box that runs its own loop; the list is taken first.
+  const std::vector<UnitId> due = schedule_.TakeDue(nowMs_());
+  Arm();  // before the ticks: one may open a box that runs its own loop
   for (UnitId unit : due) {
-    if (std::any_of(entries_.begin(), entries_.end(),
-                    [unit](const Entry& e) { return e.unit == unit; }))
-      tick_(unit);
+    if (schedule_.Running(unit)) tick_(unit);  // an earlier tick may have stopped it
   }
 }
 
