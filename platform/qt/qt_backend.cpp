@@ -76,8 +76,8 @@ QtBackend::~QtBackend() {
 
 void QtBackend::StartServices() {
   QDir::setCurrent(QCoreApplication::applicationDirPath());
-  // A log-off or shut-down is never held up.
-  QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp,
+  // A log-off or shut-down is never held up. Tied to a member, so it goes with the backend.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, &timers_,
                    [this](QSessionManager&) { framework_->QueryEndSession(); });
 }
 
@@ -90,7 +90,7 @@ std::int64_t QtBackend::Now() {
   return WallMs() / 1000;
 }
 
-bool QtBackend::CreateWindow(const UnitModel& model) {
+bool QtBackend::BuildWindow(const UnitModel& model) {
   window_ = new QtWindow(*framework_, model);
   // Timers start counting as they are made, from the last unit to the first.
   const auto& units = model.Window().units;
@@ -151,7 +151,16 @@ void QtBackend::PostQuit(int code) {
 }
 
 int QtBackend::ShowMessage(const Text& text, int style, const Text& title) {
-  return RunMessageBox(text, IconFor(style), title);
+  const int button = RunMessageBox(text, IconFor(style), title);
+  TakeBackActivation();
+  return button;
+}
+
+// A box or dialog with no owner leaves no window active when it closes unless a window manager
+// steps in; the window takes the activation back, as it does on the desktop.
+void QtBackend::TakeBackActivation() {
+  if (window_ && window_->isVisible() && !window_->isMinimized() && !QApplication::activeWindow())
+    window_->activateWindow();
 }
 
 std::optional<Text> QtBackend::ShowOpenFileDialog(const OpenFileRequest& request) {
@@ -173,7 +182,9 @@ std::optional<Text> QtBackend::ShowOpenFileDialog(const OpenFileRequest& request
   if (!request.initialDirectory.empty()) dialog.setDirectory(FromGbk(request.initialDirectory));
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(FromGbk(request.defaultExtension));
   if (!request.presetFile.empty()) dialog.selectFile(FromGbk(request.presetFile));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  TakeBackActivation();
+  if (!accepted) return std::nullopt;
   return ToGbk(QDir::toNativeSeparators(dialog.selectedFiles().first()));
 }
 

@@ -36,7 +36,7 @@ class QtBackend final : public Backend {
   void StartServices() override;
   void StopServices() override;
   std::int64_t Now() override;
-  bool CreateWindow(const UnitModel& model) override;
+  bool BuildWindow(const UnitModel& model) override;
   void ApplyProperty(UnitId unit, int property) override;
   void ShowWindow(bool shown) override;
   void MinimizeWindow() override;
@@ -55,6 +55,7 @@ class QtBackend final : public Backend {
 
  private:
   void TrayActivated(QSystemTrayIcon::ActivationReason reason);
+  void TakeBackActivation();
 
   Framework* framework_ = nullptr;
   std::unique_ptr<Services> services_;
