@@ -1,0 +1,395 @@
+#!/usr/bin/env bash
+# The real program in its own X server, with openbox as window manager and trayer as the
+# notification area, driven with xdotool and checked with xwininfo, xprop and screenshots.
+# Usage: desktop_test.sh PATH_TO_PELLOWIN
+set -u
+
+exe=${1:-}
+here=$(cd "$(dirname "$0")" && pwd)
+probe() { /usr/bin/python3 "$here/xprobe.py" "$@"; }
+
+passed=0
+failed=0
+pass() { echo "PASS $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+summary() { echo "$passed passed, $failed failed"; }
+# A failure after which nothing else can be checked.
+fatal() {
+  fail "$*"
+  summary
+  exit 1
+}
+
+# ---------------------------------------------------------------- tools
+
+[ -n "$exe" ] || fatal "usage: desktop_test.sh PATH_TO_PELLOWIN"
+[ -x "$exe" ] || fatal "program not found or not executable: $exe"
+missing=()
+for tool in Xvfb openbox trayer xdotool xwininfo xprop xdpyinfo import timeout /usr/bin/python3; do
+  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+[ ${#missing[@]} -eq 0 ] ||
+  fatal "missing tools: ${missing[*]} (packages: xvfb openbox trayer xdotool x11-utils imagemagick python3)"
+
+# ---------------------------------------------------------------- processes and clean-up
+
+work=$(mktemp -d /tmp/pellowin-e2e.XXXXXX)
+started=()  # every process this script started, in order
+app=""
+
+alive() { [ -e "/proc/$1" ] && [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
+
+stop() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 30); do alive "$1" || break; sleep 0.1; done
+  alive "$1" && kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+
+cleanup() {
+  local i
+  [ -n "$app" ] && stop "$app"
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do stop "${started[i]}"; done
+  if [ "$failed" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    echo "screenshots and logs kept in $work"
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# poll SECONDS COMMAND...: true once COMMAND succeeds, false if it never does in time.
+poll() {
+  local end=$((SECONDS + $1))
+  shift
+  while :; do
+    "$@" && return 0
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+
+# ---------------------------------------------------------------- environment
+
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+# No desktop session may leak in: its theme would change the look, and a D-Bus tray watcher
+# would take the icon away from trayer.
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION SESSION_MANAGER
+unset QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
+  QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
+export QT_QPA_PLATFORM=xcb
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"  # fails fast, starts no bus
+# The test arms a real shut-down for 23:59 today: without a system bus it can never happen.
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
+
+# ---------------------------------------------------------------- X server, window manager, tray
+
+display=""
+for n in $(seq 91 130); do
+  { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  started+=("$xvfb")
+  # Done waiting once it answers or has given up; ours only if the lock names our process,
+  # as another server may have won the number.
+  settled() { ! alive "$xvfb" || xdpyinfo -display ":$n" >/dev/null 2>&1; }
+  if poll 10 settled && alive "$xvfb" && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb" ]; then
+    display=":$n"
+    break
+  fi
+  stop "$xvfb"
+done
+[ -n "$display" ] || fatal "could not start Xvfb on any display from :91 to :130 (see $work/xvfb.log)"
+export DISPLAY=$display
+echo "Xvfb on $DISPLAY"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+started+=($!)
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+poll 10 wm_ready || fatal "openbox did not take over the screen (see $work/openbox.log)"
+
+trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 \
+  >"$work/trayer.log" 2>&1 &
+started+=($!)
+tray_ready() { [ "$(probe tray-owner)" != 0x0 ]; }
+poll 10 tray_ready || fatal "trayer did not take the notification area (see $work/trayer.log)"
+
+# ---------------------------------------------------------------- helpers on the program's windows
+
+title="Pellowin - Velmora软件站|vel.test"
+screen_w=1024
+screen_h=768
+outer_w=507
+outer_h=328
+
+# Client origin and size, and the frame the window manager put around it.
+read_geometry() {
+  local info extents
+  info=$(xwininfo -id "$win" 2>/dev/null) || return 1
+  cx=$(awk '/Absolute upper-left X/{print $4}' <<<"$info")
+  cy=$(awk '/Absolute upper-left Y/{print $4}' <<<"$info")
+  cw=$(awk '/^  Width:/{print $2}' <<<"$info")
+  ch=$(awk '/^  Height:/{print $2}' <<<"$info")
+  map_state=$(awk '/Map State/{print $3}' <<<"$info")
+  extents=$(xprop -id "$win" -notype _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+  IFS=, read -r fl fr ft fb <<<"$extents"
+  [ -n "${fb:-}" ] || return 1
+  ox=$((cx - fl)) oy=$((cy - ft)) ow=$((cw + fl + fr)) oh=$((ch + ft + fb))
+}
+centred() {
+  read_geometry && [ "$ow" -eq "$outer_w" ] && [ "$oh" -eq "$outer_h" ] &&
+    [ "$ox" -eq $(((screen_w - outer_w) / 2)) ] && [ "$oy" -eq $(((screen_h - outer_h) / 2)) ]
+}
+check_placement() {  # $1: when
+  poll 5 centred
+  read_geometry
+  local got="outer ${ow}x${oh} at ($ox,$oy), frame l=$fl r=$fr t=$ft b=$fb"
+  if [ "$ow" -eq "$outer_w" ] && [ "$oh" -eq "$outer_h" ]; then
+    pass "$1: outer size ${outer_w}x${outer_h} ($got)"
+  else
+    fail "$1: outer size should be ${outer_w}x${outer_h}, got $got"
+  fi
+  if [ "$ox" -eq $(((screen_w - outer_w) / 2)) ] && [ "$oy" -eq $(((screen_h - outer_h) / 2)) ]; then
+    pass "$1: centred at ($ox,$oy)"
+  else
+    fail "$1: outer top-left should be ($(((screen_w - outer_w) / 2)),$(((screen_h - outer_h) / 2))), got $got"
+  fi
+}
+
+# Managed windows of the program other than the main one: dialogs and message boxes.
+others() { probe clients "$app" | awk -F'\t' -v main="$(printf '0x%x' "$win")" '$1 != main'; }
+other_appears() { other=$(others | head -n1) && [ -n "$other" ]; }
+others_gone() { [ -z "$(others)" ]; }
+# After a failed check, so that the next ones start from the main window alone.
+close_others() {
+  local w
+  for w in $(others | cut -f1); do
+    activate "$w"
+    xdotool key Escape
+  done
+  poll 3 others_gone
+}
+
+shot_n=0
+shoot() {  # sets $shot to a fresh screenshot of the whole screen
+  shot_n=$((shot_n + 1))
+  shot=$work/shot$shot_n.ppm
+  import -window root -depth 8 "ppm:$shot"
+}
+# Measures on the last screenshot, in client coordinates: KIND X Y W H ARGS...
+measure() {
+  local kind=$1 x=$2 y=$3 w=$4 h=$5
+  shift 5
+  probe "$kind" "$shot" $((cx + x)) $((cy + y)) "$w" "$h" "$@"
+}
+# No --sync on moves: it waits for ever when the pointer is already there. The server keeps
+# the order of the move and the click anyway.
+click_at() {  # client coordinates
+  xdotool mousemove $((cx + $1)) $((cy + $2)) sleep 0.1 click 1
+}
+# Keys go to the active window; the window manager may refuse, so never wait for ever.
+activate() { timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1; }
+park_pointer() { xdotool mousemove 1 1 sleep 0.1; }  # no hover highlight in screenshots
+
+# Dark caption pixels of 关机, client (320,144) 72x40, inside its border.
+shutdown_caption_dark() { measure dark 330 152 52 24 100; }
+
+# ---------------------------------------------------------------- 1. the window
+
+XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR "$exe" >"$work/pellowin.log" 2>&1 &
+app=$!  # stopped first, and reaped by the Esc check
+
+window_shown() {
+  win=$(xdotool search --onlyvisible --pid "$app" --name '^Pellowin - ' 2>/dev/null | head -n1)
+  [ -n "$win" ] || ! alive "$app"
+}
+poll 15 window_shown
+if [ -z "$win" ]; then
+  alive "$app" || { wait "$app"; fatal "the program exited with code $? before showing its window (log: $work/pellowin.log)"; }
+  fatal "no window titled 'Pellowin - …' appeared within 15 s (log: $work/pellowin.log)"
+fi
+got_title=$(xprop -id "$win" -notype _NET_WM_NAME | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p')
+if [ "$got_title" = "$title" ]; then
+  pass "window title is '$title'"
+else
+  fail "window title should be '$title', got '$got_title'"
+fi
+check_placement "at start"
+
+# ---------------------------------------------------------------- 2. what it shows
+
+# Repainting can lag behind mapping on a busy machine: retake a few times before failing.
+draws_right() {
+  shoot
+  heading=$(measure ink 16 16 128 24 192 96 0)     # 设置闹钟时间： in orange
+  clock=$(measure ink 176 104 208 24 255 0 0)      # the clock label in red
+  # A date and time reaches past x 280; the stored caption 现在标准时间 ends at 272.
+  clock_long=$(measure ink 280 104 104 24 255 0 0)
+  heading_red=$(measure ink 16 16 128 24 255 0 0)  # no red in the heading
+  group=$(measure edge-row 2 260 498 10)           # the group frame's top line
+  dark_before=$(shutdown_caption_dark)
+  [ "$heading" -ge 100 ] && [ "$heading_red" -eq 0 ] && [ "$clock" -ge 100 ] &&
+    [ "$clock_long" -ge 10 ] && [ "$group" -ge 480 ] && [ "$dark_before" -ge 30 ]
+}
+park_pointer
+poll 3 draws_right
+if [ "$heading" -ge 100 ] && [ "$heading_red" -eq 0 ]; then
+  pass "heading drawn in orange ($heading orange pixels, no red)"
+else
+  fail "heading at client (16,16) 128x24 should be orange RGB(192,96,0): $heading orange, $heading_red red pixels"
+fi
+first_shot=$shot
+if [ "$clock" -ge 100 ] && [ "$clock_long" -ge 10 ]; then
+  pass "clock label drawn in red, as long as a date and time ($clock red pixels, $clock_long past x 280)"
+else
+  fail "clock label at client (176,104) 208x24 should show a date and time in red: $clock red pixels, $clock_long past x 280"
+fi
+ticked() {
+  shoot
+  clock_changed=$(probe changed "$first_shot" "$shot" $((cx + 176)) $((cy + 104)) 208 24)
+  [ "$clock_changed" -gt 0 ]
+}
+if poll 3 ticked; then
+  pass "clock label changes as the seconds go by"
+else
+  fail "clock label at client (176,104) 208x24 stayed the same for 3 s"
+fi
+if [ "$group" -ge 480 ]; then
+  pass "group frame line at client y 260..270 ($group of 498 pixels)"
+else
+  fail "group frame should draw a line across client x 2..500 near y 264: best row has $group of 498"
+fi
+if [ "$dark_before" -ge 30 ]; then
+  pass "关机 caption drawn dark while enabled ($dark_before dark pixels)"
+else
+  fail "关机 caption should be dark while enabled: $dark_before dark pixels"
+fi
+
+# The focus starts on 按钮1 (选择闹钟歌曲): Space opens the song dialog, which Qt titles
+# "Open" as the program gives it no title. Any other button would open a message box or nothing.
+activate "$win"
+xdotool key space
+if poll 5 other_appears && [ "$(cut -f2 <<<"$other")" = Open ]; then
+  pass "Space on the initial focus opens the file dialog"
+  activate "$(cut -f1 <<<"$other")"
+  xdotool key Escape
+  if poll 5 others_gone; then pass "Escape closes the file dialog"; else fail "Escape left the file dialog open"; fi
+  close_others
+else
+  fail "Space should open the file dialog (title Open) from 按钮1, got: '${other:-nothing}'"
+  close_others
+fi
+
+# Returning from the dialog must not focus a time box: that would empty its prompt.
+prompts_kept() {
+  park_pointer
+  shoot
+  hour=$(measure dark 254 59 47 18 100)
+  minute=$(measure dark 330 59 43 18 100)
+  second=$(measure dark 398 59 39 18 100)
+  [ "$hour" -ge 40 ] && [ "$minute" -ge 40 ] && [ "$second" -ge 40 ]
+}
+if poll 2 prompts_kept; then
+  pass "time boxes still show their prompts ($hour/$minute/$second dark pixels)"
+else
+  fail "a time box lost its prompt after the dialog: hour $hour, minute $minute, second $second dark pixels (want >= 40)"
+fi
+
+# ---------------------------------------------------------------- 3. arming a shut-down
+
+click_at 277 68
+xdotool type --delay 60 23
+click_at 351 68
+xdotool type --delay 60 59
+click_at 356 164  # 关机
+if poll 5 other_appears && [ "$(cut -f2 <<<"$other")" = "信息：" ]; then
+  pass "关机 shows a message box titled 信息："
+else
+  fail "关机 should show a message box titled 信息：, got: '${other:-nothing}'"
+fi
+if [ -n "${other:-}" ]; then
+  activate "$(cut -f1 <<<"$other")"
+  xdotool key Return
+  if poll 5 others_gone; then
+    pass "Return closes the message box"
+  else
+    fail "Return left the message box open"
+    close_others
+  fi
+fi
+
+greyed() { park_pointer; shoot; dark_after=$(shutdown_caption_dark); [ "$dark_after" -le 5 ]; }
+if poll 2 greyed; then
+  pass "关机 caption greyed once armed ($dark_before -> $dark_after dark pixels)"
+else
+  fail "关机 caption should turn grey once armed: $dark_before -> $dark_after dark pixels"
+fi
+click_at 356 164
+sleep 1.5
+stray=$(others)
+if [ -z "$stray" ]; then
+  pass "a second click on the disabled 关机 shows nothing"
+else
+  fail "a second click on 关机 should do nothing, got window: $stray"
+  close_others
+fi
+
+# ---------------------------------------------------------------- 4. into the tray and back
+
+unmapped() { read_geometry; [ "$map_state" = IsUnMapped ]; }
+viewable() { read_geometry; [ "$map_state" = IsViewable ]; }
+icons_there() { icons=$(probe tray-icons "$app") && [ -n "$icons" ]; }
+icon_viewable() { xwininfo -id "$icon" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+for round in 1 2; do
+  park_pointer
+  read_geometry
+  click_at 444 116  # 最小化到系统托盘
+  if poll 5 unmapped; then
+    pass "round $round: 最小化到系统托盘 hides the window"
+  else
+    fail "round $round: the window should be unmapped after 最小化到系统托盘, map state $map_state"
+  fi
+  # A duplicate icon may come a moment after the first one.
+  poll 5 icons_there && sleep 0.5
+  icons=$(probe tray-icons "$app")
+  count=$(grep -c . <<<"$icons")
+  if [ "$count" -eq 1 ]; then
+    pass "round $round: the tray holds exactly one icon of the program"
+  else
+    fail "round $round: the tray should hold one icon of the program, holds $count"
+  fi
+  [ "$count" -ge 1 ] || fatal "round $round: no tray icon to double-click"
+  read -r icon ix iy iw ih <<<"$(head -n1 <<<"$icons")"
+  poll 3 icon_viewable
+  xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) sleep 0.3
+  xdotool click --repeat 2 --delay 80 1
+  if poll 5 viewable; then
+    pass "round $round: a double-click on the icon shows the window again"
+  else
+    fail "round $round: the window should be mapped after a double-click on the icon, map state $map_state"
+    xdotool windowmap "$win"
+  fi
+  check_placement "round $round, back from the tray"
+done
+
+# ---------------------------------------------------------------- 5. Esc ends the program
+
+park_pointer
+activate "$win"
+xdotool key Escape
+ended() { ! alive "$app"; }
+if poll 5 ended; then
+  wait "$app"
+  rc=$?
+  app=""
+  if [ "$rc" -eq 0 ]; then pass "Esc ends the program with exit code 0"; else fail "Esc ended the program with exit code $rc, want 0"; fi
+else
+  fail "Esc should end the program; still running after 5 s"
+fi
+
+summary
+[ "$failed" -eq 0 ]
