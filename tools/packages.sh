@@ -1,17 +1,30 @@
 # Installs the Debian packages named, skipping those already there. Sourced by the set-up scripts.
 need_packages() {
   local missing=()
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  for p in "$@"; do
+    if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+      "${sudo[@]}" dpkg --add-architecture i386
+    fi
+  done
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
     "${missing[@]}"
 }
 
-# The core builds with a compiler, CMake and GoogleTest alone.
-CORE_PACKAGES=(g++ make cmake libgtest-dev tzdata)
+# Building the program: the core, the Qt window, sound and power; a Song-style CJK font and the
+# audio output modules for running it.
+BUILD_PACKAGES=(g++ make cmake pkg-config tzdata qt6-base-dev libgl-dev libmpg123-dev
+  mpg123 fonts-arphic-uming)
+# Testing it besides: GoogleTest, an X server with a window manager and a notification area,
+# input and screenshots, a mock logind on a private bus, tone and MP3 makers, a fake clock.
+TEST_PACKAGES=(libgtest-dev xvfb xauth openbox trayer xdotool imagemagick x11-utils dbus
+  python3-dbusmock sox lame faketime)
+# The 32-bit Windows build and its run under Wine.
+WIN32_PACKAGES=(g++-mingw-w64-i686 python3 wine wine32:i386 wine64)

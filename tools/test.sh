@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine as needed, builds everything and runs every test.
+# Sets up a Debian 12 machine as needed, builds everything and runs every test: the Linux build
+# first, then the 32-bit Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-need_packages "${CORE_PACKAGES[@]}"
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WIN32_PACKAGES[@]}"
 
-build=build
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug
-cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-win32 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+cmake --build build-win32 -j "$jobs"
+bash tests/win32/with_wine.sh ctest --test-dir build-win32 --output-on-failure

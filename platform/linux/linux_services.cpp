@@ -1,0 +1,27 @@
+#include "platform/linux/linux_services.h"
+
+#include <QFile>
+
+#include "platform/linux/link_opener.h"
+#include "platform/linux/logind_power.h"
+#include "platform/qt/gbk.h"
+
+namespace pellowin::linux_desktop {
+
+std::string FileSystemPath(const Text& gbkPath) {
+  return QFile::encodeName(qt::FromGbk(gbkPath)).toStdString();
+}
+
+void LinuxServices::PlayMp3(int count, const Text& path) {
+  player_.Play(count, FileSystemPath(path));
+}
+
+bool LinuxServices::ExitSystem(int mode, bool force) {
+  return RequestPowerAction(mode, force);
+}
+
+bool LinuxServices::OpenLink(const Text& address) {
+  return linux_desktop::OpenLink(qt::FromGbk(address).toStdString());
+}
+
+}  // namespace pellowin::linux_desktop

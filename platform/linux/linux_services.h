@@ -1,0 +1,23 @@
+#pragma once
+// The Linux desktop's sound, power and web link behind the Qt window.
+#include "platform/linux/mp3_player.h"
+#include "platform/qt/qt_backend.h"
+
+namespace pellowin::linux_desktop {
+
+class LinuxServices final : public qt::Services {
+ public:
+  explicit LinuxServices(AudioOutput output = {}) : player_(std::move(output)) {}
+  void PlayMp3(int count, const Text& path) override;
+  bool ExitSystem(int mode, bool force) override;
+  bool OpenLink(const Text& address) override;
+  void Stop() override { player_.Stop(); }
+
+ private:
+  Mp3Player player_;
+};
+
+// A GBK path in the file system's own encoding.
+std::string FileSystemPath(const Text& gbkPath);
+
+}  // namespace pellowin::linux_desktop

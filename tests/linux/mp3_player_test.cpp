@@ -1,0 +1,310 @@
+// Real decoding of generated MP3 files into libout123's own WAVE file writer.
+#include "platform/linux/mp3_player.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/linux/linux_services.h"
+#include "tests/linux/fixtures.h"
+
+namespace pellowin::linux_desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElapsedSince;
+using testing::FileSize;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WaitUntil;
+using testing::WriteFile;
+
+// A generated sine tone and its MP3 encoding.
+struct Tone {
+  const char* name;
+  int rate;
+  int channels;
+  double seconds;
+  // Samples per channel in one MP3 frame: 1152 for MPEG-1 rates, 576 below 32 kHz.
+  int frameSamples;
+
+  long SourceFrames() const { return static_cast<long>(rate * seconds); }
+};
+
+constexpr double kPitch = 440;
+const Tone kMono{"mono", 44100, 1, 0.3, 1152};
+const Tone kStereo{"stereo", 22050, 2, 0.3, 576};
+
+// What the WAVE writer left: the format and the samples of a finished file.
+struct Wave {
+  int channels = 0;
+  int rate = 0;
+  int bits = 0;
+  std::string data;
+
+  long Frames() const { return static_cast<long>(data.size() / (channels * bits / 8)); }
+  // Sign changes of the first channel; a sine has two per period.
+  long Crossings() const {
+    long crossings = 0;
+    bool wasNegative = false;
+    const std::size_t step = static_cast<std::size_t>(channels) * 2;
+    for (std::size_t at = 0; at + 1 < data.size(); at += step) {
+      const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(data[at]) |
+                                                    static_cast<unsigned char>(data[at + 1]) << 8);
+      const bool negative = sample < 0;
+      if (at > 0 && negative != wasNegative) ++crossings;
+      wasNegative = negative;
+    }
+    return crossings;
+  }
+};
+
+std::uint32_t Le(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// A finished WAVE file; nullopt while its header does not yet account for its data.
+std::optional<Wave> ReadWave(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+    return std::nullopt;
+  if (Le(bytes, 4, 4) != bytes.size() - 8) return std::nullopt;
+  Wave wave;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const std::size_t size = Le(bytes, at + 4, 4);
+    if (at + 8 + size > bytes.size()) return std::nullopt;
+    if (id == "fmt " && size >= 16) {
+      wave.channels = static_cast<int>(Le(bytes, at + 10, 2));
+      wave.rate = static_cast<int>(Le(bytes, at + 12, 4));
+      wave.bits = static_cast<int>(Le(bytes, at + 22, 2));
+    } else if (id == "data") {
+      wave.data = bytes.substr(at + 8, size);
+    }
+    at += 8 + size + (size & 1);
+  }
+  if (wave.channels <= 0 || wave.bits != 16) return std::nullopt;
+  return wave;
+}
+
+// Samples per channel that the output holds: 0 for no file or an empty one.
+long PlayedFrames(const std::string& path) {
+  if (FileSize(path) <= 0) return 0;
+  const std::optional<Wave> wave = ReadWave(path);
+  return wave ? wave->Frames() : -1;
+}
+
+class Mp3PlayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testing::HaveProgram("sox") || !testing::HaveProgram("lame")) {
+      GTEST_SKIP() << "sox and lame are needed to make the MP3 files";
+    }
+    tones_ = new TempDir;
+    for (const Tone& tone : {kMono, kStereo}) {
+      const std::string wav = *tones_ / (std::string(tone.name) + ".wav");
+      const std::string command = "sox -n -r " + std::to_string(tone.rate) + " -c " +
+                                  std::to_string(tone.channels) + " " + wav + " synth " +
+                                  std::to_string(tone.seconds) + " sine " + std::to_string(kPitch) +
+                                  " vol 0.5 && lame --quiet -b 128 " + wav + " " + Mp3(tone);
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete tones_;
+    tones_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!tones_) GTEST_SKIP() << "no MP3 files to play";
+  }
+
+  static std::string Mp3(const Tone& tone) { return *tones_ / (std::string(tone.name) + ".mp3"); }
+
+  // Waits for the player to finish on its own.
+  static bool Finishes(const Mp3Player& player) {
+    return WaitUntil([&] { return !player.Busy(); }, 5s);
+  }
+
+  // Expects the output to be count passes of the tone. Gapless decoding trims the encoder's
+  // delay and padding by the LAME tag, so each pass is exact to within one MP3 frame.
+  static void ExpectPlayed(const std::string& output, const Tone& tone, int count) {
+    const std::optional<Wave> wave = ReadWave(output);
+    ASSERT_TRUE(wave) << "no finished WAVE file at " << output;
+    EXPECT_EQ(wave->rate, tone.rate);
+    EXPECT_EQ(wave->channels, tone.channels);
+    EXPECT_NEAR(wave->Frames(), count * tone.SourceFrames(), count * tone.frameSamples);
+    const double crossings = 2 * kPitch * tone.seconds * count;
+    EXPECT_NEAR(wave->Crossings(), crossings, crossings * 0.02) << "not the tone";
+  }
+
+  // Starts an endless play and waits until it has written something.
+  static void StartEndless(Mp3Player& player, const std::string& output) {
+    player.Play(-1, Mp3(kMono));
+    ASSERT_TRUE(player.Busy());
+    ASSERT_TRUE(WaitUntil([&] { return FileSize(output) > 8192; }, 5s));
+  }
+
+  // True when the output file does not grow any more.
+  static bool Still(const std::string& output) {
+    const long long before = FileSize(output);
+    std::this_thread::sleep_for(100ms);
+    return FileSize(output) == before;
+  }
+
+  static inline TempDir* tones_ = nullptr;
+  TempDir out_;
+  const std::string output_ = out_ / "out.wav";
+  Mp3Player player_{AudioOutput{"wav", output_}};
+};
+
+TEST_F(Mp3PlayerTest, PlaysTheToneCountTimesInTheFilesOwnFormat) {
+  for (const Tone& tone : {kMono, kStereo}) {
+    long once = 0;
+    for (int count : {1, 3}) {
+      SCOPED_TRACE(std::string(tone.name) + " x" + std::to_string(count));
+      const std::string output = out_ / (std::string(tone.name) + std::to_string(count) + ".wav");
+      Mp3Player player(AudioOutput{"wav", output});
+      player.Play(count, Mp3(tone));
+      ASSERT_TRUE(Finishes(player));
+      ExpectPlayed(output, tone, count);
+      if (count == 1) {
+        once = PlayedFrames(output);
+      } else {  // the repeats are whole passes of the same decoded length
+        EXPECT_NEAR(PlayedFrames(output), count * once, tone.frameSamples);
+      }
+    }
+  }
+}
+
+TEST_F(Mp3PlayerTest, ASecondPlayStopsTheFirst) {
+  player_.Play(-1, Mp3(kStereo));
+  ASSERT_TRUE(WaitUntil([&] { return FileSize(output_) > 8192; }, 5s));
+  const auto start = std::chrono::steady_clock::now();
+  player_.Play(1, Mp3(kMono));
+  EXPECT_LT(ElapsedSince(start), 500ms);
+  ASSERT_TRUE(Finishes(player_));
+  // Only the second file's one pass is left: the endless first one wrote nothing more.
+  ExpectPlayed(output_, kMono, 1);
+  EXPECT_TRUE(Still(output_));
+}
+
+TEST_F(Mp3PlayerTest, StoppingEndsAnEndlessPlayAtOnce) {
+  const std::string missing = out_ / "missing.mp3";
+  const std::vector<std::pair<const char*, std::function<void(Mp3Player&)>>> stoppers{
+      {"Play(0, file)", [](Mp3Player& p) { p.Play(0, Mp3(kMono)); }},
+      {"Stop()", [](Mp3Player& p) { p.Stop(); }},
+      {"Play(1, \"\")", [](Mp3Player& p) { p.Play(1, ""); }},
+      {"Play(1, missing)", [&](Mp3Player& p) { p.Play(1, missing); }},
+  };
+  for (const auto& [name, stop] : stoppers) {
+    SCOPED_TRACE(name);
+    StartEndless(player_, output_);
+    const auto start = std::chrono::steady_clock::now();
+    stop(player_);
+    EXPECT_LT(ElapsedSince(start), 500ms);
+    EXPECT_FALSE(player_.Busy());
+    EXPECT_TRUE(Still(output_));
+  }
+}
+
+TEST_F(Mp3PlayerTest, DestroyingThePlayerStopsIt) {
+  auto player = std::make_unique<Mp3Player>(AudioOutput{"wav", output_});
+  StartEndless(*player, output_);
+  const auto start = std::chrono::steady_clock::now();
+  player.reset();
+  EXPECT_LT(ElapsedSince(start), 500ms);
+  EXPECT_TRUE(Still(output_));
+}
+
+TEST_F(Mp3PlayerTest, WhatIsNoMp3FilePlaysNothingAndThePlayerGoesOn) {
+  const std::string zeroBytes = out_ / "empty.mp3";
+  const std::string text = out_ / "text.mp3";
+  const std::string truncated = out_ / "truncated.mp3";
+  WriteFile(zeroBytes, "");
+  WriteFile(text, "This is not an MP3 file at all.\nJust some lines of text.\n");
+  WriteFile(truncated, ReadFile(Mp3(kMono)).substr(0, 100));
+  const std::vector<std::pair<const char*, std::string>> cases{
+      {"empty path", ""},
+      {"missing file", out_ / "missing.mp3"},
+      {"folder", out_.path()},
+      {"device", "/dev/zero"},
+      {"zero-byte file", zeroBytes},
+      {"text file", text},
+      {"first 100 bytes of an MP3", truncated},
+  };
+  for (const auto& [name, path] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(output_);
+    const auto start = std::chrono::steady_clock::now();
+    player_.Play(1, path);
+    EXPECT_LT(ElapsedSince(start), 500ms);
+    ASSERT_TRUE(Finishes(player_));
+    EXPECT_EQ(PlayedFrames(output_), 0);
+
+    player_.Play(1, Mp3(kMono));
+    ASSERT_TRUE(Finishes(player_));
+    ExpectPlayed(output_, kMono, 1);
+  }
+}
+
+TEST_F(Mp3PlayerTest, AFifoBlocksNeitherPlayNorThePlayer) {
+  const std::string fifo = out_ / "fifo.mp3";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // With no writer, opening it waits; with a silent writer, reading it does.
+  for (bool silentWriter : {false, true}) {
+    SCOPED_TRACE(silentWriter ? "a writer that writes nothing" : "no writer");
+    const int writer = silentWriter ? open(fifo.c_str(), O_RDWR | O_NONBLOCK) : -1;
+    auto played = std::async(std::launch::async, [&] { player_.Play(1, fifo); });
+    const bool returned = played.wait_for(500ms) == std::future_status::ready;
+    const bool finished = returned && WaitUntil([&] { return !player_.Busy(); }, 500ms);
+    // Free whatever waits, so that a failure does not hang the run.
+    if (writer >= 0) close(writer);
+    if (!returned) close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    EXPECT_TRUE(returned) << "Play waited on the FIFO";
+    EXPECT_TRUE(finished) << "the player waited on the FIFO";
+    played.wait();
+    ASSERT_TRUE(Finishes(player_));
+    EXPECT_EQ(PlayedFrames(output_), 0);
+  }
+  player_.Play(1, Mp3(kMono));
+  ASSERT_TRUE(Finishes(player_));
+  ExpectPlayed(output_, kMono, 1);
+}
+
+TEST_F(Mp3PlayerTest, AGbkPathPlaysTheFileItNamesOnDisk) {
+  // 音乐/歌.mp3: the folder and the file, in UTF-8 on disk and GBK in the program.
+  const std::string folder = out_ / "\xE9\x9F\xB3\xE4\xB9\x90";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(Mp3(kMono), folder + "/\xE6\xAD\x8C.mp3");
+  LinuxServices services(AudioOutput{"wav", output_});
+  services.PlayMp3(1, out_ / "\xD2\xF4\xC0\xD6/\xB8\xE8.mp3");
+  ASSERT_TRUE(WaitUntil([&] { return ReadWave(output_).has_value(); }, 3s)) << "nothing played";
+  ExpectPlayed(output_, kMono, 1);
+}
+
+TEST(FileSystemPathTest, GivesTheGbkPathInUtf8) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"/tmp/x/tone.mp3", "/tmp/x/tone.mp3"},
+      {"/tmp/x/\xB8\xE8.mp3", "/tmp/x/\xE6\xAD\x8C.mp3"},
+      {"/\xD2\xF4\xC0\xD6/\xD6\xD0\xCE\xC4 a.mp3",
+       "/\xE9\x9F\xB3\xE4\xB9\x90/\xE4\xB8\xAD\xE6\x96\x87 a.mp3"},
+      {"", ""},
+  };
+  for (const auto& [gbk, utf8] : cases) EXPECT_EQ(FileSystemPath(gbk), utf8) << gbk;
+}
+
+}  // namespace
+}  // namespace pellowin::linux_desktop
