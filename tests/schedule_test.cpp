@@ -85,7 +85,9 @@ const PowerCase kPowerCases[] = {
 constexpr char kAskForTime[] =
     "Velmora\xCC\xE1\xCA\xBE\xA3\xBA\xC7\xEB\xC9\xE8\xD6\xC3\xCA\xB1\xBC\xE4";
 
-void PrintTo(const PowerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PowerCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PowerArming : public ScheduleTest, public ::testing::WithParamInterface<PowerCase> {};
 
@@ -195,11 +197,20 @@ TEST(FieldMatch, DigitsMatchWithOrWithoutLeadingZerosAndNothingElseDoes) {
     int field;
     bool matches;
   } cases[] = {
-      {"8", 8, true},    {"08", 8, true},   {"0008", 8, true},       {"0", 0, true},
-      {"00", 0, true},   {"2024", 2024, true}, {"80", 8, false},    {"", 0, false},
-      {" 8", 8, false},  {"8 ", 8, false},  {"+8", 8, false},       {"-0", 0, false},
-      {"\xA3\xB8", 8, false},                       // full-width 8
-      {"\xCA\xE4\xC8\xEB\xCA\xB1", 0, false},       // the hour prompt
+      {"8", 8, true},
+      {"08", 8, true},
+      {"0008", 8, true},
+      {"0", 0, true},
+      {"00", 0, true},
+      {"2024", 2024, true},
+      {"80", 8, false},
+      {"", 0, false},
+      {" 8", 8, false},
+      {"8 ", 8, false},
+      {"+8", 8, false},
+      {"-0", 0, false},
+      {"\xA3\xB8", 8, false},                  // full-width 8
+      {"\xCA\xE4\xC8\xEB\xCA\xB1", 0, false},  // the hour prompt
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FieldMatches(c.box, c.field), c.matches) << '"' << c.box << "\" vs " << c.field;
@@ -254,15 +265,17 @@ const TickPattern kTickPatterns[] = {
     {"EverySecond", {0, 1, 2, 3, 4, 5, 6, 7}, 1},
     {"SkipsTheSecond", {3, 7}, 1},
     {"TwiceInTheSecond", {4, 5, 5, 6}, 1},
-    {"StallOf59Seconds", {0, 64}, 1},   // +5 is one of the last 60 seconds
-    {"StallOf60Seconds", {0, 65}, 0},   // +5 is just older than that
-    {"BackToTheSecond", {10, 5}, 1},    // only the current second after going back
+    {"StallOf59Seconds", {0, 64}, 1},  // +5 is one of the last 60 seconds
+    {"StallOf60Seconds", {0, 65}, 0},  // +5 is just older than that
+    {"BackToTheSecond", {10, 5}, 1},   // only the current second after going back
     {"BackBeforeIt", {10, 3, 7}, 1},
     {"BackPastItOnly", {4, 10, 6, 8}, 1},  // +5 tested on the way up, not again
     {"NeverReached", {0, 1, 2, 3, 4}, 0},
 };
 
-void PrintTo(const TickPattern& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const TickPattern& p, std::ostream* os) {
+  *os << p.name;
+}
 
 class TickCatchUp : public ScheduleTest, public ::testing::WithParamInterface<TickPattern> {};
 
@@ -301,6 +314,23 @@ TEST_F(ScheduleTest, DaylightSavingRepeatMatchesInBothPassesAndTheSkippedHourNev
     TickEverySecond(springGap, springGap + 3600 + 120);
     EXPECT_EQ(ExitModes().size(), 2u);
   });
+}
+
+TEST_F(ScheduleTest, A64KibPasteIsKeptAndNeverMatchesUnlessItIsTheNumber) {
+  const Text paste(64 * 1024, '\xB0');  // half a GBK character, 65536 times
+  const Text zeros = Text(64 * 1024 - 1, '0') + "5";
+  Run([&] {
+    EnterTime("10", "0", "");
+    hp.Core().ContentEdited(unit::编辑框秒, paste);
+    hp.Click(unit::关机1);
+    EXPECT_EQ(Content(unit::编辑框秒), paste);
+    TickEverySecond(kStart, kEntered + 1);
+    EXPECT_TRUE(ExitModes().empty());
+    Edit(unit::编辑框分, "1");
+    Edit(unit::编辑框秒, zeros);
+    TickEverySecond(kEntered + 2, kStart + 66);  // past 10:01:05
+  });
+  EXPECT_EQ(ExitModes(), std::vector<int>{1});
 }
 
 // ---------------------------------------------------------------- ticks under a message box
@@ -353,7 +383,8 @@ TEST_F(ScheduleTest, ArmAlarmNeedsASongAndAllThreeTimeBoxesChanged) {
       if (*c.song) fw.ContentEdited(unit::编辑框1, c.song);
       if (c.hour) fw.ContentEdited(unit::编辑框时, "");
       if (c.minute) fw.ContentEdited(unit::编辑框分, "1");
-      if (c.second) fw.ContentEdited(unit::编辑框秒, " \xCA\xE4\xC8\xEB\xC3\xEB");  // blank + prompt
+      if (c.second)
+        fw.ContentEdited(unit::编辑框秒, " \xCA\xE4\xC8\xEB\xC3\xEB");  // blank + prompt
       backend.ClearReads();
       backend.Click(unit::闹钟);
       EXPECT_EQ(AsBool(fw.Model().Get(unit::闹钟, prop::kDisabled)), c.arms) << c.song;
@@ -397,10 +428,18 @@ TEST_F(ScheduleTest, ChooseAlarmSongOffersMp3OnlyAndKeepsTheLastConfirmedPath) {
 TEST_F(ScheduleTest, TheClockLabelShowsEveryTicksReading) {
   Run([&] {
     TickAt(LocalInstant(2024, 6, 9, 8, 5, 9));
-    EXPECT_EQ(ClockLabel(), "2024\xC4\xEA" "6\xD4\xC2" "9\xC8\xD5" "8\xCA\xB1" "5\xB7\xD6"
-                            "9\xC3\xEB");
+    EXPECT_EQ(ClockLabel(),
+              "2024\xC4\xEA"
+              "6\xD4\xC2"
+              "9\xC8\xD5"
+              "8\xCA\xB1"
+              "5\xB7\xD6"
+              "9\xC3\xEB");
     TickAt(LocalInstant(2024, 6, 10, 0, 0, 0));
-    EXPECT_EQ(ClockLabel(), "2024\xC4\xEA" "6\xD4\xC2" "10\xC8\xD5");
+    EXPECT_EQ(ClockLabel(),
+              "2024\xC4\xEA"
+              "6\xD4\xC2"
+              "10\xC8\xD5");
   });
 }
 
@@ -411,7 +450,10 @@ TEST_F(ScheduleTest, TheAlarmPlaysTheSongBoxThreeTimesAndTheClockGoesOn) {
     hp.Click(unit::闹钟);
     Edit(unit::编辑框1, "/music/new.mp3");  // read at the tick, not at arming
     TickEverySecond(kStart, kEntered + 2);
-    EXPECT_TRUE(ClockLabel().ends_with("10\xCA\xB1" "0\xB7\xD6" "7\xC3\xEB"));  // still ticking
+    EXPECT_TRUE(
+        ClockLabel().ends_with("10\xCA\xB1"
+                               "0\xB7\xD6"
+                               "7\xC3\xEB"));  // still ticking
     EXPECT_TRUE(Disabled(unit::闹钟));
 
     hp.Click(unit::按钮5);

@@ -260,6 +260,30 @@ TEST_F(Mp3PlayerTest, WhatIsNoMp3FilePlaysNothingAndThePlayerGoesOn) {
   }
 }
 
+// Large or unplayable inputs must neither hold up the caller nor keep the player busy.
+TEST_F(Mp3PlayerTest, A200MegabyteFileOfNoAudioIsGivenUpQuickly) {
+  const std::string big = out_ / "big.mp3";
+  { std::ofstream(big, std::ios::binary); }
+  std::filesystem::resize_file(big, 200LL << 20);  // sparse: zeros, no MP3 frame anywhere
+  const auto start = std::chrono::steady_clock::now();
+  player_.Play(1, big);
+  EXPECT_LT(ElapsedSince(start), 500ms);
+  ASSERT_TRUE(Finishes(player_));
+  EXPECT_LT(ElapsedSince(start), 5s);
+  EXPECT_EQ(PlayedFrames(output_), 0);
+}
+
+TEST_F(Mp3PlayerTest, NoAudioDeviceIsSilenceAndTheNextCallWorks) {
+  Mp3Player deaf{AudioOutput{"wav", out_ / "no/such/folder/out.wav"}};
+  deaf.Play(1, Mp3(kMono));
+  ASSERT_TRUE(Finishes(deaf));
+  deaf.Play(1, Mp3(kMono));
+  ASSERT_TRUE(Finishes(deaf));
+  player_.Play(1, Mp3(kMono));
+  ASSERT_TRUE(Finishes(player_));
+  ExpectPlayed(output_, kMono, 1);
+}
+
 TEST_F(Mp3PlayerTest, AFifoBlocksNeitherPlayNorThePlayer) {
   const std::string fifo = out_ / "fifo.mp3";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
