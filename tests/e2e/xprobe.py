@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Small X11 and screenshot probes for desktop_test.sh; standard library only.
+"""Small X11 and screenshot probes for the end-to-end scripts; standard library only.
 
   xprobe.py tray-owner                 window owning _NET_SYSTEM_TRAY_S0, 0 if none
+  xprobe.py clipboard                  the CLIPBOARD selection's text; exit 1 if none
   xprobe.py clients PID                managed windows of PID: "ID<TAB>title" per line
   xprobe.py tray-icons PID             windows of PID inside trayer's panel: "ID X Y W H"
   xprobe.py ink PPM X Y W H R G B      pixels of text in (R,G,B) over the rectangle's background
@@ -14,6 +15,7 @@ import ctypes.util
 import re
 import subprocess
 import sys
+import time
 from collections import Counter
 
 
@@ -36,6 +38,69 @@ def tray_owner():
     owner = lib.XGetSelectionOwner(display, lib.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0))
     lib.XCloseDisplay(display)
     return owner
+
+
+class XSelectionEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong),
+                ("selection", ctypes.c_ulong), ("target", ctypes.c_ulong),
+                ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xselection", XSelectionEvent), ("pad", ctypes.c_long * 24)]
+
+
+def clipboard(timeout=3.0):
+    """Asks the CLIPBOARD owner for UTF8_STRING, as a pasting program would."""
+    lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    vp, ul, c_int = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
+    lib.XOpenDisplay.restype = vp
+    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    lib.XDefaultRootWindow.restype = ul
+    lib.XDefaultRootWindow.argtypes = [vp]
+    lib.XCreateSimpleWindow.restype = ul
+    lib.XCreateSimpleWindow.argtypes = [vp, ul, c_int, c_int, ctypes.c_uint, ctypes.c_uint,
+                                        ctypes.c_uint, ul, ul]
+    lib.XInternAtom.restype = ul
+    lib.XInternAtom.argtypes = [vp, ctypes.c_char_p, c_int]
+    lib.XConvertSelection.argtypes = [vp, ul, ul, ul, ul, ul]
+    lib.XFlush.argtypes = [vp]
+    lib.XCheckTypedWindowEvent.argtypes = [vp, ul, c_int, ctypes.POINTER(XEvent)]
+    lib.XGetWindowProperty.argtypes = [vp, ul, ul, ctypes.c_long, ctypes.c_long, c_int, ul,
+                                       ctypes.POINTER(ul), ctypes.POINTER(c_int),
+                                       ctypes.POINTER(ul), ctypes.POINTER(ul),
+                                       ctypes.POINTER(ctypes.c_void_p)]
+    lib.XFree.argtypes = [vp]
+    lib.XCloseDisplay.argtypes = [vp]
+    display = lib.XOpenDisplay(None)
+    if not display:
+        return None
+    try:
+        window = lib.XCreateSimpleWindow(display, lib.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+        prop = lib.XInternAtom(display, b"PELLOWIN_PROBE", 0)
+        lib.XConvertSelection(display, lib.XInternAtom(display, b"CLIPBOARD", 0),
+                              lib.XInternAtom(display, b"UTF8_STRING", 0), prop, window, 0)
+        lib.XFlush(display)
+        event = XEvent()
+        end = time.monotonic() + timeout
+        while not lib.XCheckTypedWindowEvent(display, window, 31, ctypes.byref(event)):  # SelectionNotify
+            if time.monotonic() > end:
+                return None
+            time.sleep(0.02)
+        if event.xselection.property == 0:  # the owner refused, or there is none
+            return None
+        kind, fmt, n, after, data = ul(), c_int(), ul(), ul(), ctypes.c_void_p()
+        lib.XGetWindowProperty(display, window, prop, 0, 1 << 20, 1, 0, ctypes.byref(kind),
+                               ctypes.byref(fmt), ctypes.byref(n), ctypes.byref(after),
+                               ctypes.byref(data))
+        if not data.value:
+            return None
+        text = ctypes.string_at(data.value, n.value).decode("utf-8", "replace")
+        lib.XFree(data)
+        return text
+    finally:
+        lib.XCloseDisplay(display)
 
 
 def pid_of(window):
@@ -128,6 +193,11 @@ def main(argv):
     cmd = argv[1] if len(argv) > 1 else ""
     if cmd == "tray-owner":
         print(hex(tray_owner()))
+    elif cmd == "clipboard":
+        text = clipboard()
+        if text is None:
+            sys.exit(1)
+        print(text)
     elif cmd == "clients":
         clients(int(argv[2]))
     elif cmd == "tray-icons":
