@@ -27,4 +27,6 @@ BUILD_PACKAGES=(g++ make cmake pkg-config tzdata qt6-base-dev libgl-dev libmpg12
 TEST_PACKAGES=(libgtest-dev xvfb xauth openbox trayer xdotool imagemagick x11-utils dbus
   python3-dbusmock sox lame faketime)
 # The 32-bit Windows build and its run under Wine.
-WIN32_PACKAGES=(g++-mingw-w64-i686 python3 wine wine32:i386 wine64)
+# GStreamer carries the MP3 decoder and parser that MCI uses under Wine.
+WIN32_PACKAGES=(g++-mingw-w64-i686 python3 wine wine32:i386 wine64
+  gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386)

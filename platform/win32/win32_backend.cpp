@@ -181,6 +181,8 @@ void Win32Backend::CreateUnit(const UnitSpec& spec) {
   HWND control = CreateWindowExW(exStyle, cls, L"", style, spec.left, spec.top, spec.width,
                                  spec.height, parent, nullptr, instance_, this);
   if (!control) return;
+  // A new child goes below its siblings; this one belongs above those made before it.
+  SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   controls_[spec.id] = control;
   units_[control] = spec.id;
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),

@@ -1,7 +1,8 @@
 #include "platform/win32/win32_link.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 #include <vector>
 

@@ -33,6 +33,10 @@ void Mp3Player::Stop() {
   remaining_ = 0;
   mciSendCommandW(device, MCI_STOP, 0, 0);
   mciSendCommandW(device, MCI_CLOSE, 0, 0);
+  // A notice of the closed device may wait in the queue; it must not end what plays next.
+  MSG stale;
+  while (PeekMessageW(&stale, notify_, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE)) {
+  }
 }
 
 void Mp3Player::Play(int count, const std::wstring& path) {
@@ -52,6 +56,8 @@ void Mp3Player::Play(int count, const std::wstring& path) {
 }
 
 bool Mp3Player::PlayFromStart() {
+  // Wine plays a device that has reached its end again only once it has been stopped.
+  mciSendCommandW(device_, MCI_STOP, MCI_WAIT, 0);
   MCI_PLAY_PARMS play{};
   play.dwCallback = reinterpret_cast<DWORD_PTR>(notify_);
   play.dwFrom = 0;
@@ -64,7 +70,9 @@ bool Mp3Player::PlayFromStart() {
 }
 
 void Mp3Player::Finished(WPARAM result, UINT device) {
-  if (device != device_ || result != MCI_NOTIFY_SUCCESSFUL) return;  // a stopped or old play
+  // Wine's notices name no device.
+  if (device_ == 0 || (device != device_ && device != 0) || result != MCI_NOTIFY_SUCCESSFUL)
+    return;  // a stopped or old play
   if (remaining_ == 0) {
     Stop();
   } else if (!PlayFromStart()) {
