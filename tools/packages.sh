@@ -26,6 +26,8 @@ BUILD_PACKAGES=(g++ make cmake pkg-config tzdata qt6-base-dev libgl-dev libmpg12
 # input and screenshots, a mock logind on a private bus, tone and MP3 makers, a fake clock.
 TEST_PACKAGES=(libgtest-dev xvfb xauth openbox trayer xdotool imagemagick x11-utils dbus
   python3-dbusmock sox lame faketime)
+# The sanitizer build and the fuzz targets: clang with libFuzzer and its sanitizer runtimes.
+HARDENING_PACKAGES=(clang libclang-rt-14-dev llvm-14)
 # The 32-bit Windows build and its run under Wine.
 # GStreamer carries the MP3 decoder and parser that MCI uses under Wine.
 WIN32_PACKAGES=(g++-mingw-w64-i686 python3 wine wine32:i386 wine64

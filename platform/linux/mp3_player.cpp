@@ -54,6 +54,10 @@ const char* OrNull(const std::string& s) {
   return s.empty() ? nullptr : s.c_str();
 }
 
+// The desktop's sound servers and devices only: other modules libout123 would fall through to
+// when neither is there (OpenAL among them) can hang in their final drain, and Stop waits for it.
+constexpr char kDesktopDrivers[] = "pulse,alsa";
+
 }  // namespace
 
 Mp3Player::Mp3Player(AudioOutput output) : output_(std::move(output)) {
@@ -100,8 +104,8 @@ void Mp3Player::Run(int rawFd, int count) {
   Output output(out123_new());
   if (!output) return;
   out123_param_int(output.get(), OUT123_FLAGS, OUT123_QUIET);
-  if (out123_open(output.get(), OrNull(output_.driver), OrNull(output_.device)) != OUT123_OK)
-    return;
+  const char* driver = output_.driver.empty() ? kDesktopDrivers : output_.driver.c_str();
+  if (out123_open(output.get(), driver, OrNull(output_.device)) != OUT123_OK) return;
   if (out123_start(output.get(), rate, channels, encoding) != OUT123_OK) return;
 
   std::vector<unsigned char> buffer(mpg123_outblock(decoder.get()));
