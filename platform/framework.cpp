@@ -118,10 +118,10 @@ void Framework::SetEndHook(std::function<void()> hook) {
 }
 
 void Framework::LoadStartWindow(WindowId window) {
-  const WindowSpec* spec = FindWindow(window);
-  if (!spec) Fatal(0, kStartWindowFailed);
+  const WindowSpec* desc = FindWindow(window);
+  if (!desc) Fatal(0, kStartWindowFailed);
   delivering_ = false;  // nothing reaches a handler while the units are made
-  model_ = std::make_unique<UnitModel>(*spec);
+  model_ = std::make_unique<UnitModel>(*desc);
   windowId_ = window;
   if (!backend_.BuildWindow(*model_)) {
     model_.reset();
@@ -132,7 +132,7 @@ void Framework::LoadStartWindow(WindowId window) {
   for (int ev : {3, 4}) {
     if (model_) Raise(kWindowUnit, ev);
   }
-  if (model_ && spec->visible) Show(true);
+  if (model_ && desc->visible) Show(true);
 }
 
 void Framework::RunMessageLoop() {
@@ -164,8 +164,8 @@ void Framework::Fatal(std::int32_t code, const Text& message) {
 // ---------------------------------------------------------------- operations
 
 const WindowSpec* Framework::FindWindow(WindowId window) const {
-  for (const WindowSpec& spec : description_.windows) {
-    if (spec.id == window) return &spec;
+  for (const WindowSpec& desc : description_.windows) {
+    if (desc.id == window) return &desc;
   }
   return nullptr;
 }

@@ -154,20 +154,20 @@ UnitModel::UnitModel(const WindowSpec& window) : window_(window) {
   windowSpec_.visible = window.visible;
   windowSpec_.settings = window.settings;
 
-  auto add = [this](const UnitSpec& spec) {
-    Unit unit{&spec, {}};
-    for (const PropertyDefault& p : PropertiesOf(spec.type)) unit.properties[p.number] = p.initial;
-    unit.properties[kLeft] = spec.left;
-    unit.properties[kTop] = spec.top;
-    unit.properties[kWidth] = spec.width;
-    unit.properties[kHeight] = spec.height;
-    unit.properties[kVisible] = spec.visible;
-    unit.properties[kDisabled] = spec.disabled;
-    units_.emplace(spec.id, std::move(unit));
-    for (const auto& [number, value] : spec.settings) Set(spec.id, number, value);
+  auto add = [this](const UnitSpec& desc) {
+    Unit unit{&desc, {}};
+    for (const PropertyDefault& p : PropertiesOf(desc.type)) unit.properties[p.number] = p.initial;
+    unit.properties[kLeft] = desc.left;
+    unit.properties[kTop] = desc.top;
+    unit.properties[kWidth] = desc.width;
+    unit.properties[kHeight] = desc.height;
+    unit.properties[kVisible] = desc.visible;
+    unit.properties[kDisabled] = desc.disabled;
+    units_.emplace(desc.id, std::move(unit));
+    for (const auto& [number, value] : desc.settings) Set(desc.id, number, value);
   };
   add(windowSpec_);
-  for (const UnitSpec& spec : window.units) add(spec);
+  for (const UnitSpec& desc : window.units) add(desc);
 }
 
 UnitModel::Unit* UnitModel::Find(UnitId unit) {
@@ -182,12 +182,12 @@ const UnitModel::Unit* UnitModel::Find(UnitId unit) const {
 
 const UnitSpec* UnitModel::Spec(UnitId unit) const {
   const Unit* u = Find(unit);
-  return u ? u->spec : nullptr;
+  return u ? u->desc : nullptr;
 }
 
 UnitType UnitModel::TypeOf(UnitId unit) const {
   const Unit* u = Find(unit);
-  return u ? u->spec->type : UnitType::Label;
+  return u ? u->desc->type : UnitType::Label;
 }
 
 Value UnitModel::Get(UnitId unit, int property) const {
@@ -204,14 +204,14 @@ bool UnitModel::Set(UnitId unit, int property, Value value) {
   if (it == u->properties.end()) return false;
   std::optional<Value> converted = ConvertTo(it->second, value);
   if (!converted) return false;
-  it->second = Clamp(u->spec->type, property, std::move(*converted));
+  it->second = Clamp(u->desc->type, property, std::move(*converted));
   return true;
 }
 
 bool UnitModel::IsShown(UnitId unit) const {
   const Unit* u = Find(unit);
   if (!u || !AsBool(Get(unit, kVisible))) return false;
-  const UnitId parent = u->spec->parent;
+  const UnitId parent = u->desc->parent;
   return parent == 0 || parent == kWindowUnit || IsShown(parent);
 }
 
@@ -250,7 +250,7 @@ std::vector<UnitId> UnitModel::FullTabOrder() const {
   std::stable_sort(order.begin(), order.end(),
                    [](const UnitSpec* a, const UnitSpec* b) { return a->tabIndex < b->tabIndex; });
   std::vector<UnitId> ids;
-  for (const UnitSpec* spec : order) ids.push_back(spec->id);
+  for (const UnitSpec* desc : order) ids.push_back(desc->id);
   return ids;
 }
 

@@ -48,7 +48,7 @@ class UnitModel {
 
  private:
   struct Unit {
-    const UnitSpec* spec;
+    const UnitSpec* desc;
     std::map<int, Value> properties;
   };
   // Every focus-capable unit in tab order, whether or not it can take the focus now.

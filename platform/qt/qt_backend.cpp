@@ -131,8 +131,8 @@ void QtBackend::ApplyFocus(UnitId unit) {
 
 void QtBackend::DestroyWindow() {
   tray_.reset();
-  for (const UnitSpec& spec : framework_->Model().Window().units) {
-    if (spec.type == UnitType::Timer) timers_.SetPeriod(spec.id, 0);
+  for (const UnitSpec& desc : framework_->Model().Window().units) {
+    if (desc.type == UnitType::Timer) timers_.SetPeriod(desc.id, 0);
   }
   if (window_) {
     window_->hide();

@@ -206,8 +206,8 @@ QtWindow::QtWindow(Framework& framework, const UnitModel& model)
 }
 
 QSize QtWindow::OuterSize() const {
-  const UnitSpec* spec = model_.Spec(kWindowUnit);
-  return {spec->width, spec->height};
+  const UnitSpec* desc = model_.Spec(kWindowUnit);
+  return {desc->width, desc->height};
 }
 
 void QtWindow::Build() {
@@ -215,34 +215,34 @@ void QtWindow::Build() {
   // From the last unit to the first: a later sibling lies above an earlier one in Qt, so the
   // first unit of the description ends up on top.
   for (auto it = units.rbegin(); it != units.rend(); ++it) {
-    const UnitSpec& spec = *it;
-    QWidget* parent = spec.parent == kWindowUnit ? this : widgets_.at(spec.parent);
+    const UnitSpec& desc = *it;
+    QWidget* parent = desc.parent == kWindowUnit ? this : widgets_.at(desc.parent);
     QWidget* w = nullptr;
-    switch (spec.type) {
+    switch (desc.type) {
       case UnitType::Label:
-        w = new LabelUnit(*this, spec.id, parent);
+        w = new LabelUnit(*this, desc.id, parent);
         break;
       case UnitType::Button:
-        w = new ButtonUnit(*this, spec.id, parent);
+        w = new ButtonUnit(*this, desc.id, parent);
         break;
       case UnitType::EditBox:
-        w = new EditUnit(*this, spec.id, parent);
+        w = new EditUnit(*this, desc.id, parent);
         break;
       case UnitType::GroupBox:
-        w = new GroupUnit(*this, spec.id, parent);
+        w = new GroupUnit(*this, desc.id, parent);
         break;
       case UnitType::HyperLinker:
-        w = new LinkUnit(*this, spec.id, parent);
+        w = new LinkUnit(*this, desc.id, parent);
         break;
       case UnitType::Timer:
       case UnitType::CommonDlg:
       case UnitType::Window:
         continue;  // never shown
     }
-    w->setObjectName(QString::number(spec.id, 16));
+    w->setObjectName(QString::number(desc.id, 16));
     w->installEventFilter(this);
-    widgets_[spec.id] = w;
-    Refresh(spec.id);
+    widgets_[desc.id] = w;
+    Refresh(desc.id);
   }
   installEventFilter(this);
 }

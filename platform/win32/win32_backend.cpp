@@ -134,13 +134,13 @@ std::int64_t Win32Backend::Now() {
 
 bool Win32Backend::BuildWindow(const UnitModel& model) {
   model_ = &model;
-  const UnitSpec& spec = *model.Spec(kWindowUnit);
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - spec.width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - spec.height) / 2;
+  const UnitSpec& desc = *model.Spec(kWindowUnit);
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - desc.width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - desc.height) / 2;
   window_ =
       CreateWindowExW(0, kWindowClass, Wide(AsText(model.Get(kWindowUnit, kTitle))).c_str(),
                       WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
-                      left, top, spec.width, spec.height, nullptr, nullptr, instance_, this);
+                      left, top, desc.width, desc.height, nullptr, nullptr, instance_, this);
   if (!window_) return false;
   // From the last unit to the first: each new child goes on top, so the first unit of the
   // description lies above the rest.
@@ -154,11 +154,11 @@ bool Win32Backend::BuildWindow(const UnitModel& model) {
   return true;
 }
 
-void Win32Backend::CreateUnit(const UnitSpec& spec) {
+void Win32Backend::CreateUnit(const UnitSpec& desc) {
   const DWORD child = WS_CHILD | WS_CLIPSIBLINGS;
   const wchar_t* cls = nullptr;
   DWORD style = child, exStyle = 0;
-  switch (spec.type) {
+  switch (desc.type) {
     case UnitType::Label:
       cls = L"STATIC", style |= SS_OWNERDRAW;
       break;
@@ -177,18 +177,18 @@ void Win32Backend::CreateUnit(const UnitSpec& spec) {
     default:
       return;  // timers and the common dialog are never shown
   }
-  HWND parent = spec.parent == kWindowUnit ? window_ : ControlOf(spec.parent);
-  HWND control = CreateWindowExW(exStyle, cls, L"", style, spec.left, spec.top, spec.width,
-                                 spec.height, parent, nullptr, instance_, this);
+  HWND parent = desc.parent == kWindowUnit ? window_ : ControlOf(desc.parent);
+  HWND control = CreateWindowExW(exStyle, cls, L"", style, desc.left, desc.top, desc.width,
+                                 desc.height, parent, nullptr, instance_, this);
   if (!control) return;
   // A new child goes below its siblings; this one belongs above those made before it.
   SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  controls_[spec.id] = control;
-  units_[control] = spec.id;
+  controls_[desc.id] = control;
+  units_[control] = desc.id;
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                FALSE);
   SetWindowSubclass(control, ControlProc, kControlSubclass, reinterpret_cast<DWORD_PTR>(this));
-  Refresh(spec.id);
+  Refresh(desc.id);
 }
 
 void Win32Backend::Refresh(UnitId unit) {

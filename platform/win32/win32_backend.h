@@ -59,7 +59,7 @@ class Win32Backend final : public Backend {
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnLink(HWND link, UINT message, WPARAM wParam, LPARAM lParam);
   bool OnKey(const MSG& message);
-  void CreateUnit(const UnitSpec& spec);
+  void CreateUnit(const UnitSpec& desc);
   void Refresh(UnitId unit);
   void DrawItem(const DRAWITEMSTRUCT& item);
   void ArmTimer();

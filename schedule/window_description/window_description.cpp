@@ -14,16 +14,16 @@ struct Rect {
 
 UnitSpec Unit(Text name, UnitType type, UnitId id, Rect r, UnitId parent, bool visible,
               bool tabStop, Settings settings) {
-  UnitSpec spec;
-  spec.name = std::move(name);
-  spec.type = type;
-  spec.id = id;
-  spec.left = r.left, spec.top = r.top, spec.width = r.width, spec.height = r.height;
-  spec.parent = parent;
-  spec.visible = visible;
-  spec.tabStop = tabStop;
-  spec.settings = std::move(settings);
-  return spec;
+  UnitSpec desc;
+  desc.name = std::move(name);
+  desc.type = type;
+  desc.id = id;
+  desc.left = r.left, desc.top = r.top, desc.width = r.width, desc.height = r.height;
+  desc.parent = parent;
+  desc.visible = visible;
+  desc.tabStop = tabStop;
+  desc.settings = std::move(settings);
+  return desc;
 }
 
 // 12-point 宋体, as the four headings and the clock label store it.
