@@ -43,40 +43,7 @@ bench_start() {
   start_openbox
 }
 
-# ---------------------------------------------------------------- private system bus, logind
-
-start_private_bus() {
-  bus_socket=$work/system_bus_socket
-  bus_address="unix:path=$bus_socket"
-  cat >"$work/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>$bus_address</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/> <allow own="*"/> <allow send_destination="*"/> <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-EOF
-  dbus-daemon --config-file="$work/bus.conf" --nofork >"$work/bus.log" 2>&1 &
-  bus_pid=$!
-  started+=("$bus_pid")
-  bus_up() { [ -n "$(bus_call --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId)" ]; }
-  poll 10 bus_up || fatal "the private bus did not come up (see $work/bus.log)"
-  export DBUS_SYSTEM_BUS_ADDRESS=$bus_address
-  private_bus_only || fatal "DBUS_SYSTEM_BUS_ADDRESS does not lead to the private bus"
-}
-bus_call() { dbus-send --bus="$bus_address" --print-reply=literal "$@" 2>/dev/null; }
-
-# True only if the system bus address this shell hands on leads to our own daemon, by its pid.
-private_bus_only() {
-  [ "${DBUS_SYSTEM_BUS_ADDRESS:-}" = "$bus_address" ] && [ -S "$bus_socket" ] &&
-    [ "$(dbus-send --system --print-reply=literal --dest=org.freedesktop.DBus / \
-      org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.DBus 2>/dev/null |
-      tr -s ' ' | sed 's/^ //')" = "uint32 $bus_pid" ]
-}
+# ---------------------------------------------------------------- logind (the private bus: desktop_lib.sh)
 
 # The logind template; PowerOff also appends the mock's time.time_ns() to $poweroff_times,
 # as the mock's own log stamps only to the millisecond.
