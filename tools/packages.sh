@@ -25,7 +25,7 @@ BUILD_PACKAGES=(g++ make cmake pkg-config tzdata qt6-base-dev libgl-dev libmpg12
 # Testing it besides: GoogleTest, an X server with a window manager and a notification area,
 # input and screenshots, a mock logind on a private bus, tone and MP3 makers, a fake clock.
 TEST_PACKAGES=(libgtest-dev xvfb xauth openbox trayer xdotool imagemagick x11-utils dbus
-  python3-dbusmock sox lame faketime)
+  python3-dbusmock sox lame faketime iproute2)
 # The sanitizer build and the fuzz targets: clang with libFuzzer and its sanitizer runtimes.
 HARDENING_PACKAGES=(clang libclang-rt-14-dev llvm-14)
 # The 32-bit Windows build and its run under Wine.

@@ -96,7 +96,23 @@ e2e_environment() {
   unset QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
     QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
   export QT_QPA_PLATFORM=xcb
+  pin_fonts
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"  # fails fast, starts no bus
+}
+
+# Only the font that set-up installs, so a machine with more fonts draws the same pixels.
+pin_fonts() {
+  local dir=/usr/share/fonts/truetype/arphic
+  [ -f "$dir/uming.ttc" ] || fatal "the test font $dir/uming.ttc is missing (package: fonts-arphic-uming)"
+  cat >"$work/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>$dir</dir>
+  <cachedir>$work/fontconfig</cachedir>
+</fontconfig>
+EOF
+  export FONTCONFIG_FILE=$work/fonts.conf
 }
 
 # ---------------------------------------------------------------- X server, window manager, tray

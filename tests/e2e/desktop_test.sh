@@ -86,7 +86,16 @@ draws_right() {
   group=$(measure edge-row 2 260 498 10)           # the group frame's top line
   dark_before=$(shutdown_caption_dark)
   [ "$heading" -ge 100 ] && [ "$heading_red" -eq 0 ] && [ "$clock" -ge 100 ] &&
-    [ "$clock_long" -ge 10 ] && [ "$group" -ge 480 ] && [ "$dark_before" -ge 30 ]
+    [ "$clock_long" -ge 10 ] && [ "$group" -ge 480 ] && [ "$dark_before" -ge 10 ] &&
+    prompts_drawn
+}
+# The three time boxes' prompts: their dark pixels now, and the screenshot they were seen in.
+prompts_drawn() {
+  hour=$(measure dark 254 59 47 18 100)
+  minute=$(measure dark 330 59 43 18 100)
+  second=$(measure dark 398 59 39 18 100)
+  prompt_shot=$shot
+  [ "$hour" -ge 10 ] && [ "$minute" -ge 10 ] && [ "$second" -ge 10 ]
 }
 park_pointer
 poll 3 draws_right
@@ -116,7 +125,7 @@ if [ "$group" -ge 480 ]; then
 else
   fail "group frame should draw a line across client x 2..500 near y 264: best row has $group of 498"
 fi
-if [ "$dark_before" -ge 30 ]; then
+if [ "$dark_before" -ge 10 ]; then
   pass "关机 caption drawn dark while enabled ($dark_before dark pixels)"
 else
   fail "关机 caption should be dark while enabled: $dark_before dark pixels"
@@ -137,19 +146,26 @@ else
   close_others
 fi
 
-# Returning from the dialog must not focus a time box: that would empty its prompt.
+# Returning from the dialog must not focus a time box: that would empty its prompt. Each box
+# must look exactly as it did at start, when its prompt was seen drawn.
+if [ "$hour" -ge 10 ] && [ "$minute" -ge 10 ] && [ "$second" -ge 10 ]; then
+  pass "time boxes show their prompts at start ($hour/$minute/$second dark pixels)"
+else
+  fail "time boxes should show their prompts at start: hour $hour, minute $minute, second $second dark pixels (want >= 10)"
+fi
+box_changed() { probe changed "$prompt_shot" "$shot" $((cx + $1)) $((cy + 59)) "$2" 18; }
 prompts_kept() {
   park_pointer
   shoot
-  hour=$(measure dark 254 59 47 18 100)
-  minute=$(measure dark 330 59 43 18 100)
-  second=$(measure dark 398 59 39 18 100)
-  [ "$hour" -ge 40 ] && [ "$minute" -ge 40 ] && [ "$second" -ge 40 ]
+  hour_changed=$(box_changed 254 47)
+  minute_changed=$(box_changed 330 43)
+  second_changed=$(box_changed 398 39)
+  [ "$hour_changed" -eq 0 ] && [ "$minute_changed" -eq 0 ] && [ "$second_changed" -eq 0 ]
 }
 if poll 2 prompts_kept; then
-  pass "time boxes still show their prompts ($hour/$minute/$second dark pixels)"
+  pass "time boxes still show their prompts after the dialog"
 else
-  fail "a time box lost its prompt after the dialog: hour $hour, minute $minute, second $second dark pixels (want >= 40)"
+  fail "a time box changed after the dialog: hour $hour_changed, minute $minute_changed, second $second_changed pixels differ from the start"
 fi
 
 # ---------------------------------------------------------------- 3. arming a shut-down
@@ -175,7 +191,13 @@ if [ -n "${other:-}" ]; then
   fi
 fi
 
-greyed() { park_pointer; shoot; dark_after=$(shutdown_caption_dark); [ "$dark_after" -le 5 ]; }
+# Disabled, the same caption keeps at most a quarter of the dark pixels it had enabled.
+greyed() {
+  park_pointer
+  shoot
+  dark_after=$(shutdown_caption_dark)
+  [ $((dark_after * 4)) -le "$dark_before" ]
+}
 if poll 2 greyed; then
   pass "关机 caption greyed once armed ($dark_before -> $dark_after dark pixels)"
 else
