@@ -53,6 +53,32 @@ bool ReferenceMatches(std::string_view box, int field) {
   return digits && *digits == std::to_string(field);
 }
 
+std::array<int, 6> LocalFields(std::int64_t instant);
+
+// Whether the boxes name a local second not before now, found through mktime under either
+// daylight-saving flag and kept only when the local time of its answer gives the same fields.
+bool ReferenceCanCome(const std::array<std::optional<std::string>, 6>& digits, std::int64_t now) {
+  std::array<int, 6> v{};
+  for (int i = 0; i < 6; ++i) {
+    if (!digits[i] || digits[i]->size() > 5) return false;
+    v[i] = std::stoi(*digits[i]);
+  }
+  if (v[0] < 1 || v[0] > 9999) return false;
+  for (int dst : {0, 1}) {
+    std::tm tm{};
+    tm.tm_year = v[0] - 1900;
+    tm.tm_mon = v[1] - 1;
+    tm.tm_mday = v[2];
+    tm.tm_hour = v[3];
+    tm.tm_min = v[4];
+    tm.tm_sec = v[5];
+    tm.tm_isdst = dst;
+    const std::int64_t t = std::mktime(&tm);
+    if (LocalFields(t) == v && t >= now) return true;
+  }
+  return false;
+}
+
 std::array<int, 6> LocalFields(std::int64_t instant) {
   const auto t = static_cast<std::time_t>(instant);
   std::tm tm{};
@@ -63,8 +89,6 @@ std::array<int, 6> LocalFields(std::int64_t instant) {
 // --------------------------------------------------------------- the window's parts
 
 constexpr UnitId kDateTimeBoxes[] = {编辑框年, 编辑框月, 编辑框日, 编辑框时, 编辑框分, 编辑框秒};
-constexpr const char* kTimePrompts[] = {texts::kPromptHour, texts::kPromptMinute,
-                                        texts::kPromptSecond};
 
 struct PowerAction {
   UnitId button;
@@ -185,8 +209,6 @@ class Session {
   Text Content(UnitId box) { return AsText(Model().Get(box, prop::kContent)); }
   bool Disabled(UnitId button) { return AsBool(Model().Get(button, prop::kDisabled)); }
 
-  bool TimeBoxHoldsPrompt(int i) { return Content(kDateTimeBoxes[3 + i]) == kTimePrompts[i]; }
-
   // The six boxes as the reference reads them, once per tick: boxes may hold 64 KiB each.
   std::array<std::optional<std::string>, 6> ReadSchedule() {
     std::array<std::optional<std::string>, 6> digits;
@@ -254,15 +276,26 @@ class Session {
   }
 
   // Ticks every second after the current one while the button's message box is open.
-  headless::HeadlessBackend::MessageAnswer TicksUnderTheBox(UnitId button) {
+  headless::HeadlessBackend::MessageAnswer TicksUnderTheBox(UnitId button, bool arms) {
     const int seconds = in_.ConsumeIntegralInRange(0, 8);
-    return [this, seconds, button](const headless::MessageCall&) {
+    return [this, seconds, button, arms](const headless::MessageCall&) {
       for (int i = 0; i < seconds; ++i) {
         TickBoth(hp_.NowInstant() + 1);
-        Expect(!Disabled(button), "an arming button stays on while its message box is open");
+        Expect(Disabled(button) == arms, "an arming button is off while its confirmation is open");
       }
       return 0;
     };
+  }
+
+  // Only a second still to come is armed; the current one is tested again at the next tick,
+  // even if its own tick has been.
+  bool CanCome() { return ReferenceCanCome(ReadSchedule(), hp_.NowInstant()); }
+  void ArmedNow(TimerWatch& watch) {
+    const std::int64_t now = hp_.NowInstant();
+    if (watch.last && *watch.last >= now) {
+      watch.last = now - 1;
+      watch.acted.erase(watch.acted.lower_bound(now), watch.acted.end());
+    }
   }
 
   // ------------------------------------------------------------- the user
@@ -329,23 +362,25 @@ class Session {
 
   void ArmPower(const PowerAction& action, bool ticksUnderTheBox) {
     const bool enabled = !Disabled(action.button);
-    const bool prompts = TimeBoxHoldsPrompt(0) && TimeBoxHoldsPrompt(1) && TimeBoxHoldsPrompt(2);
-    const bool arms = enabled && !prompts;
-    if (arms) armedLast_ = action.code;  // before the box: ticks go on under it
-    if (enabled && ticksUnderTheBox) hp_.AnswerNextMessage(TicksUnderTheBox(action.button));
+    const bool arms = enabled && CanCome();
+    if (arms) {
+      armedLast_ = action.code;  // before the box: ticks go on under it
+      ArmedNow(power_);
+    }
+    if (enabled && ticksUnderTheBox) hp_.AnswerNextMessage(TicksUnderTheBox(action.button, arms));
     hp_.Click(action.button);
     Expect(Disabled(action.button) == (!enabled || arms),
-           "a power button turns off once its arming is confirmed, unless all prompts stand");
+           "a power button turns off when armed for a second still to come");
   }
 
   void ArmAlarm(bool ticksUnderTheBox) {
     const bool enabled = !Disabled(闹钟);
-    const bool arms = enabled && !Content(编辑框1).empty() && !TimeBoxHoldsPrompt(0) &&
-                      !TimeBoxHoldsPrompt(1) && !TimeBoxHoldsPrompt(2);
-    if (enabled && ticksUnderTheBox) hp_.AnswerNextMessage(TicksUnderTheBox(闹钟));
+    const bool arms = enabled && !Content(编辑框1).empty() && CanCome();
+    if (arms) ArmedNow(alarm_);
+    if (enabled && ticksUnderTheBox) hp_.AnswerNextMessage(TicksUnderTheBox(闹钟, arms));
     hp_.Click(闹钟);
     Expect(Disabled(闹钟) == (!enabled || arms),
-           "the alarm button turns off once armed with a song and three changed time boxes");
+           "the alarm button turns off when armed with a song for a second still to come");
   }
 
   void Cancel() {

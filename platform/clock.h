@@ -2,6 +2,7 @@
 // Local date and time to the second, with the absolute instant it was read from, so that
 // seconds can be counted across daylight-saving changes.
 #include <cstdint>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -21,6 +22,12 @@ int DayOf(const DateTime& t);
 int HourOf(const DateTime& t);
 int MinuteOf(const DateTime& t);
 int SecondOf(const DateTime& t);
+
+// Every instant whose local date and time are these fields, earliest first: none for a date
+// or time that does not exist or falls in an hour skipped by a daylight-saving change, two in
+// an hour that is repeated.
+std::vector<std::int64_t> InstantsOf(int year, int month, int day, int hour, int minute,
+                                     int second);
 
 // The clock label's form: date, then the time up to its last field that is not 0.
 Text ValueToText(const DateTime& t);

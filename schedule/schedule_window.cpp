@@ -101,22 +101,24 @@ void ScheduleWindow::ArmRestart() {
   Arm(kRestart);
 }
 
-// Stops at the first box that no longer holds its prompt.
-bool ScheduleWindow::TimeBoxesHoldPrompts() {
-  for (const auto& [box, prompt] : kTimeBoxes) {
-    if (CompareText(TextOf(box), prompt) != 0) return false;
-  }
+// Only a second the schedule can still match is accepted, so that no confirmation is shown
+// for an action that would never run.
+bool ScheduleWindow::EnteredSecondCanCome(SecondCursor& cursor) {
+  const DateTime now = fw_.CurrentDateTime();
+  if (!pellowin::EnteredSecondCanCome(fw_, now)) return false;
+  cursor.Recheck(now);  // the current second counts, even when its tick has passed
   return true;
 }
 
 void ScheduleWindow::Arm(const PowerAction& action) {
-  if (TimeBoxesHoldPrompts()) {
+  if (!EnteredSecondCanCome(powerSeconds_)) {
     fw_.ShowMessage(texts::kAskForTime, kMessageOk);
     return;
   }
-  pendingPowerAction = action.code;  // before the message: ticks run while it is open
-  fw_.ShowMessage(action.confirmation, kMessageOk);
+  pendingPowerAction = action.code;
+  // Armed before the message: ticks run while it is open, and the second may pass meanwhile.
   Write(action.button, prop::kDisabled, true);
+  fw_.ShowMessage(action.confirmation, kMessageOk);
 }
 
 void ScheduleWindow::CancelSettings() {
@@ -146,19 +148,13 @@ void ScheduleWindow::ChooseAlarmSong() {
   Write(编辑框1, prop::kContent, TextOf(通用对话框1, prop::kFileName));
 }
 
-bool ScheduleWindow::TimeBoxChanged(int box) {
-  return CompareText(TextOf(kTimeBoxes[box].box), kTimeBoxes[box].prompt) != 0;
-}
-
 void ScheduleWindow::ArmAlarm() {
-  const bool ready = CompareText(TextOf(编辑框1), "") != 0 && TimeBoxChanged(0) &&
-                     TimeBoxChanged(1) && TimeBoxChanged(2);
-  if (!ready) {
+  if (CompareText(TextOf(编辑框1), "") == 0 || !EnteredSecondCanCome(alarmSeconds_)) {
     fw_.ShowMessage(texts::kAskForSongOrTime, kMessageOk);
     return;
   }
+  Write(闹钟, prop::kDisabled, true);  // armed before the message, as the power actions are
   fw_.ShowMessage(texts::kAlarmArmed, kMessageOk);
-  Write(闹钟, prop::kDisabled, true);
 }
 
 // ---------------------------------------------------------------- clock and alarm firing

@@ -46,8 +46,7 @@ class ScheduleWindow {
 
  private:
   void Arm(const PowerAction& action);
-  bool TimeBoxesHoldPrompts();
-  bool TimeBoxChanged(int box);
+  bool EnteredSecondCanCome(SecondCursor& cursor);
 
   Text TextOf(UnitId unit, int property = prop::kContent);
   void Write(UnitId unit, int property, Value value);

@@ -24,6 +24,12 @@ class SecondCursor {
     test(now);
   }
 
+  // The next tick tests the current second again, even if it has been handed out already: an
+  // action armed within it may still fire.
+  void Recheck(const DateTime& now) {
+    if (last_ && *last_ >= now.instant) last_ = now.instant - 1;
+  }
+
  private:
   std::optional<std::int64_t> last_;
 };

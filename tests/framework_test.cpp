@@ -332,7 +332,9 @@ TEST_F(FrameworkRunTest, SpaceClicksTheFocusedButton) {
 
 TEST_F(FrameworkRunTest, SpaceOnADisabledFocusedButtonDoesNothing) {
   Run([&] {
-    hp.Click(编辑框时);  // the time boxes no longer hold their prompts
+    for (const auto& [box, value] :
+         {std::pair{编辑框年, "9999"}, {编辑框时, "0"}, {编辑框分, "0"}, {编辑框秒, "0"}})
+      hp.Core().ContentEdited(box, value);  // a second still to come
     hp.Click(注销1);
     ASSERT_EQ(Messages(), 1u);
     ASSERT_TRUE(AsBool(hp.Core().Model().Get(注销1, prop::kDisabled)));

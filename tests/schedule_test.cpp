@@ -108,37 +108,21 @@ TEST_P(PowerArming, RefusesWhileAllThreePromptsStand) {
   EXPECT_TRUE(ExitModes().empty());
 }
 
-TEST_P(PowerArming, OneChangedBoxArmsAndTheTestStopsThere) {
-  Run([&] {
-    Edit(unit::编辑框时, "10");
-    hp.ClearReads();
-    hp.Click(GetParam().button);
-    EXPECT_TRUE(Disabled(GetParam().button));
-  });
-  const auto reads = hp.Reads();
-  ASSERT_FALSE(reads.empty());
-  EXPECT_EQ(reads.front().first, unit::编辑框时);
-  for (const auto& [unit, property] : reads) {
-    EXPECT_NE(unit, unit::编辑框分);
-    EXPECT_NE(unit, unit::编辑框秒);
-  }
-  ASSERT_EQ(hp.CallsOf<MessageCall>().size(), 1u);
-  EXPECT_EQ(hp.CallsOf<MessageCall>()[0].text, GetParam().confirmation);
-}
-
-TEST_P(PowerArming, TheButtonIsDisabledOnlyOnceTheMessageCloses) {
+TEST_P(PowerArming, IsArmedBeforeItsMessageAndFiresWhileItIsOpen) {
   Run([&] {
     EnterTime("10", "0", "5");
-    hp.AnswerNextMessage([&](const MessageCall&) {
-      EXPECT_FALSE(Disabled(GetParam().button));
+    hp.AnswerNextMessage([&](const MessageCall& m) {
+      EXPECT_EQ(m.text, GetParam().confirmation);
+      EXPECT_TRUE(Disabled(GetParam().button));
       TickEverySecond(kStart, kEntered);  // the entered second passes under the box
+      EXPECT_EQ(ExitModes(), std::vector<int>{GetParam().exitMode});
       return 0;
     });
     hp.Click(GetParam().button);
     EXPECT_TRUE(Disabled(GetParam().button));
     TickEverySecond(kEntered + 1, kEntered + 3);
   });
-  EXPECT_TRUE(ExitModes().empty());
+  EXPECT_EQ(ExitModes(), std::vector<int>{GetParam().exitMode});
 }
 
 TEST_P(PowerArming, FiresOnceAtTheEnteredSecondWithItsMode) {
@@ -187,6 +171,156 @@ TEST_F(ScheduleTest, CancelDisarmsEverythingAndArmingAgainWorks) {
     TickEverySecond(kEntered + 1, kStart + 9);
   });
   EXPECT_EQ(ExitModes(), std::vector<int>{3});
+}
+
+// ---------------------------------------------------------------- what can be armed
+
+// Velmora恭喜你，闹钟已经设置成功
+constexpr char kAlarmArmed[] =
+    "Velmora\xB9\xA7\xCF\xB2\xC4\xE3\xA3\xAC\xC4\xD6\xD6\xD3\xD2\xD1\xBE\xAD\xC9\xE8\xD6\xC3"
+    "\xB3\xC9\xB9\xA6";
+// 请选择闹种的提醒歌曲或设置时间
+constexpr char kAskForSongOrTime[] =
+    "\xC7\xEB\xD1\xA1\xD4\xF1\xC4\xD6\xD6\xD6\xB5\xC4\xCC\xE1\xD0\xD1\xB8\xE8\xC7\xFA\xBB\xF2"
+    "\xC9\xE8\xD6\xC3\xCA\xB1\xBC\xE4";
+
+struct Entry {
+  const char* what;
+  const char* boxes[6];  // year, month, day, hour, minute, second
+  bool accepted;
+};
+// The clock stands at 2024-06-09 10:00:00 UTC.
+const Entry kEntries[] = {
+    {"a second ahead", {"2024", "6", "9", "10", "0", "1"}, true},
+    {"the current second", {"2024", "6", "9", "10", "0", "0"}, true},
+    {"a second past", {"2024", "6", "9", "9", "59", "59"}, false},
+    {"yesterday", {"2024", "6", "8", "23", "0", "0"}, false},
+    {"leading zeros", {"02024", "06", "09", "010", "00", "05"}, true},
+    {"the last second of the day", {"2024", "6", "9", "23", "59", "59"}, true},
+    {"hour 24", {"2024", "6", "9", "24", "0", "0"}, false},
+    {"minute 60", {"2024", "6", "9", "11", "60", "0"}, false},
+    {"minute 61", {"2024", "6", "9", "11", "61", "0"}, false},
+    {"second 60", {"2024", "6", "9", "11", "0", "60"}, false},
+    {"month 12", {"2024", "12", "31", "0", "0", "0"}, true},
+    {"month 13", {"2024", "13", "1", "0", "0", "0"}, false},
+    {"month 0", {"2025", "0", "1", "0", "0", "0"}, false},
+    {"day 0", {"2024", "7", "0", "0", "0", "0"}, false},
+    {"30 June", {"2024", "6", "30", "0", "0", "0"}, true},
+    {"31 June", {"2024", "6", "31", "0", "0", "0"}, false},
+    {"30 February", {"2025", "2", "30", "0", "0", "0"}, false},
+    {"29 February of a leap year", {"2028", "2", "29", "0", "0", "0"}, true},
+    {"29 February of a common year", {"2025", "2", "29", "0", "0", "0"}, false},
+    {"year 9999", {"9999", "12", "31", "23", "59", "59"}, true},
+    {"year 99999", {"99999", "1", "1", "0", "0", "0"}, false},
+    {"a negative number", {"2024", "6", "9", "11", "-1", "0"}, false},
+    {"letters", {"2024", "6", "9", "ab", "0", "0"}, false},
+    {"Chinese characters", {"2024", "6", "9", "\xCA\xAE", "0", "0"}, false},  // 十
+    {"an empty box", {"2024", "6", "9", "11", "", "0"}, false},
+    {"a blank", {"2024", "6", "9", "11", " 0", "0"}, false},
+    {"a space", {"2024", "6", "9", "11", "0", " "}, false},
+    {"a prompt left in one box", {"2024", "6", "9", "11", "0", "\xCA\xE4\xC8\xEB\xC3\xEB"}, false},
+    {"all three prompts",
+     {"2024", "6", "9", "\xCA\xE4\xC8\xEB\xCA\xB1", "\xCA\xE4\xC8\xEB\xB7\xD6",
+      "\xCA\xE4\xC8\xEB\xC3\xEB"},
+     false},
+};
+
+// Every arming button, with what it confirms and what it refuses with.
+const struct {
+  UnitId button;
+  const char* confirmation;
+  const char* refusal;
+} kArmingButtons[] = {
+    {unit::注销1, kPowerCases[0].confirmation, kAskForTime},
+    {unit::关机1, kPowerCases[1].confirmation, kAskForTime},
+    {unit::重启1, kPowerCases[2].confirmation, kAskForTime},
+    {unit::闹钟, kAlarmArmed, kAskForSongOrTime},
+};
+
+// Arms through each button with the boxes set; the messages shown and whether it armed.
+void ArmWith(const Text (&boxes)[6], std::int64_t now,
+             const std::function<void(UnitId, const MessageCall&, bool)>& check) {
+  const UnitId units[] = {unit::编辑框年, unit::编辑框月, unit::编辑框日,
+                          unit::编辑框时, unit::编辑框分, unit::编辑框秒};
+  for (const auto& arming : kArmingButtons) {
+    headless::HeadlessBackend backend;
+    backend.SetNow(now);
+    backend.SetSession([&] {
+      Framework& fw = backend.Core();
+      fw.ContentEdited(unit::编辑框1, "/music/a.mp3");
+      for (int i = 0; i < 6; ++i) fw.ContentEdited(units[i], boxes[i]);
+      backend.Click(arming.button);
+      const auto messages = backend.CallsOf<MessageCall>();
+      ASSERT_EQ(messages.size(), 1u);
+      const bool armed = AsBool(fw.Model().Get(arming.button, prop::kDisabled));
+      EXPECT_EQ(messages[0].text, armed ? arming.confirmation : arming.refusal);
+      EXPECT_EQ(messages[0].style, 0);
+      check(arming.button, messages[0], armed);
+    });
+    RunProgram(backend);
+  }
+}
+
+TEST(ArmingRule, OnlyASecondThatCanStillComeIsArmedByAnyButton) {
+  UseTimeZone("UTC");
+  for (const Entry& e : kEntries) {
+    const Text boxes[6] = {e.boxes[0], e.boxes[1], e.boxes[2], e.boxes[3], e.boxes[4], e.boxes[5]};
+    ArmWith(boxes, kStart, [&](UnitId button, const MessageCall&, bool armed) {
+      EXPECT_EQ(armed, e.accepted) << e.what << ", button " << std::hex << button;
+    });
+  }
+}
+
+TEST(ArmingRule, TheSkippedHourIsRefusedAndTheRepeatedOneArmsInItsSecondPass) {
+  UseTimeZone("Europe/Berlin");
+  const struct {
+    const char* what;
+    std::int64_t now;
+    Text boxes[6];
+    bool accepted;
+  } cases[] = {
+      {"inside the gap",
+       LocalInstant(2024, 3, 31, 1, 0, 0),
+       {"2024", "3", "31", "2", "30", "0"},
+       false},
+      {"just after the gap",
+       LocalInstant(2024, 3, 31, 1, 0, 0),
+       {"2024", "3", "31", "3", "0", "0"},
+       true},
+      {"the repeat, before it",
+       LocalInstant(2024, 10, 27, 1, 0, 0),
+       {"2024", "10", "27", "2", "30", "0"},
+       true},
+      // 02:45 of the first pass: 02:30 has gone once and comes again.
+      {"the repeat, between",
+       LocalInstant(2024, 10, 27, 1, 45, 0) + 3600,
+       {"2024", "10", "27", "2", "30", "0"},
+       true},
+      {"the repeat, after both",
+       LocalInstant(2024, 10, 27, 3, 0, 0),
+       {"2024", "10", "27", "2", "30", "0"},
+       false},
+  };
+  for (const auto& c : cases) {
+    ArmWith(c.boxes, c.now, [&](UnitId button, const MessageCall&, bool armed) {
+      EXPECT_EQ(armed, c.accepted) << c.what << ", button " << std::hex << button;
+    });
+  }
+  UseTimeZone("UTC");
+}
+
+TEST_F(ScheduleTest, ArmedInItsOwnSecondAfterThatSecondsTickItStillFires) {
+  Run([&] {
+    Edit(unit::编辑框1, "/music/a.mp3");
+    EnterTime("10", "0", "5");
+    TickAt(kEntered);  // the second's tick has been and found nothing armed
+    hp.Click(unit::关机1);
+    hp.Click(unit::闹钟);
+    TickAt(kEntered + 1);
+    TickAt(kEntered + 2);
+  });
+  EXPECT_EQ(ExitModes(), std::vector<int>{1});
+  EXPECT_EQ(hp.CallsOf<PlayCall>().size(), 1u);
 }
 
 // ---------------------------------------------------------------- the schedule match
@@ -320,9 +454,9 @@ TEST_F(ScheduleTest, A64KibPasteIsKeptAndNeverMatchesUnlessItIsTheNumber) {
   const Text paste(64 * 1024, '\xB0');  // half a GBK character, 65536 times
   const Text zeros = Text(64 * 1024 - 1, '0') + "5";
   Run([&] {
-    EnterTime("10", "0", "");
-    hp.Core().ContentEdited(unit::编辑框秒, paste);
+    EnterTime("10", "0", "5");
     hp.Click(unit::关机1);
+    hp.Core().ContentEdited(unit::编辑框秒, paste);
     EXPECT_EQ(Content(unit::编辑框秒), paste);
     TickEverySecond(kStart, kEntered + 1);
     EXPECT_TRUE(ExitModes().empty());
@@ -353,27 +487,17 @@ TEST_F(ScheduleTest, BothTimersRunWhileAMessageBoxIsOpen) {
 
 // ---------------------------------------------------------------- alarm song and arming
 
-// 请选择闹种的提醒歌曲或设置时间
-constexpr char kAskForSongOrTime[] =
-    "\xC7\xEB\xD1\xA1\xD4\xF1\xC4\xD6\xD6\xD6\xB5\xC4\xCC\xE1\xD0\xD1\xB8\xE8\xC7\xFA\xBB\xF2"
-    "\xC9\xE8\xD6\xC3\xCA\xB1\xBC\xE4";
-// Velmora恭喜你，闹钟已经设置成功
-constexpr char kAlarmArmed[] =
-    "Velmora\xB9\xA7\xCF\xB2\xC4\xE3\xA3\xAC\xC4\xD6\xD6\xD3\xD2\xD1\xBE\xAD\xC9\xE8\xD6\xC3"
-    "\xB3\xC9\xB9\xA6";
-
-TEST_F(ScheduleTest, ArmAlarmNeedsASongAndAllThreeTimeBoxesChanged) {
+TEST_F(ScheduleTest, ArmAlarmNeedsASongAndASecondToCome) {
   const struct {
     const char* song;
-    bool hour, minute, second;  // changed from the prompt
-    UnitId lastRead;
+    const char* second;
     bool arms;
   } cases[] = {
-      {"", true, true, true, unit::编辑框1, false},
-      {"a.mp3", false, true, true, unit::编辑框时, false},
-      {"a.mp3", true, true, false, unit::编辑框秒, false},
-      {"a.mp3", true, true, true, unit::编辑框秒, true},
-      {"no such file", true, true, true, unit::编辑框秒, true},
+      {"", "5", false},
+      {"a.mp3", "", false},
+      {"a.mp3", " \xCA\xE4\xC8\xEB\xC3\xEB", false},  // blank + prompt
+      {"a.mp3", "5", true},
+      {"no such file", "5", true},  // the player finds out at the second
   };
   for (const auto& c : cases) {
     headless::HeadlessBackend backend;
@@ -381,20 +505,32 @@ TEST_F(ScheduleTest, ArmAlarmNeedsASongAndAllThreeTimeBoxesChanged) {
     backend.SetSession([&] {
       Framework& fw = backend.Core();
       if (*c.song) fw.ContentEdited(unit::编辑框1, c.song);
-      if (c.hour) fw.ContentEdited(unit::编辑框时, "");
-      if (c.minute) fw.ContentEdited(unit::编辑框分, "1");
-      if (c.second)
-        fw.ContentEdited(unit::编辑框秒, " \xCA\xE4\xC8\xEB\xC3\xEB");  // blank + prompt
-      backend.ClearReads();
+      fw.ContentEdited(unit::编辑框时, "10");
+      fw.ContentEdited(unit::编辑框分, "0");
+      fw.ContentEdited(unit::编辑框秒, c.second);
       backend.Click(unit::闹钟);
       EXPECT_EQ(AsBool(fw.Model().Get(unit::闹钟, prop::kDisabled)), c.arms) << c.song;
     });
     RunProgram(backend);
     ASSERT_EQ(backend.CallsOf<MessageCall>().size(), 1u);
     EXPECT_EQ(backend.CallsOf<MessageCall>()[0].text, c.arms ? kAlarmArmed : kAskForSongOrTime);
-    ASSERT_FALSE(backend.Reads().empty());
-    EXPECT_EQ(backend.Reads().back().first, c.lastRead);
   }
+}
+
+TEST_F(ScheduleTest, TheAlarmIsArmedBeforeItsMessageAndPlaysWhileItIsOpen) {
+  Run([&] {
+    EnterTime("10", "0", "5");
+    Edit(unit::编辑框1, "/music/a.mp3");
+    hp.AnswerNextMessage([&](const MessageCall&) {
+      EXPECT_TRUE(Disabled(unit::闹钟));
+      TickEverySecond(kStart, kEntered);
+      EXPECT_EQ(hp.CallsOf<PlayCall>().size(), 1u);
+      return 0;
+    });
+    hp.Click(unit::闹钟);
+    TickEverySecond(kEntered + 1, kEntered + 3);
+  });
+  EXPECT_EQ(hp.CallsOf<PlayCall>().size(), 1u);
 }
 
 TEST_F(ScheduleTest, ChooseAlarmSongOffersMp3OnlyAndKeepsTheLastConfirmedPath) {

@@ -28,7 +28,7 @@ struct Power {
 };
 constexpr Power kLogOff{unit::注销1, 3}, kShutDown{unit::关机1, 1}, kRestart{unit::重启1, 2};
 
-enum class Arming { Normally, PowerUnderItsBox, AlarmUnderItsBox };
+enum class Arming { Normally, PowerUnderItsBox, AlarmUnderItsBox, Refused };
 
 // One armed second, from the moment the user sets it up until the next one is set up.
 struct SoakCase {
@@ -158,8 +158,9 @@ class Soak : public testing::ProgramTest {
       if (c.arming == Arming::PowerUnderItsBox) hp.AnswerNextMessage(underTheBox);
       hp.Click(c.power.button);
     }
-    EXPECT_TRUE(Disabled(unit::闹钟)) << c.name;
-    EXPECT_TRUE(Disabled(c.power.button)) << c.name;
+    const bool armed = c.arming != Arming::Refused;
+    EXPECT_EQ(Disabled(unit::闹钟), armed) << c.name;
+    EXPECT_EQ(Disabled(c.power.button), armed) << c.name;
   }
 
   void RunPeriod(std::int64_t start, std::int64_t end, const std::vector<SoakCase>& cases) {
@@ -237,7 +238,7 @@ TEST_F(Soak, FromMidJanuaryToMidApril) {
                  LocalInstant(2024, 3, 1, 12, 0, 0),
                  {"2024", "3", "31", "2", "30", "0"},
                  kShutDown,
-                 Normally,
+                 Refused,
                  skip,
                  0,
                  {},
@@ -258,7 +259,7 @@ TEST_F(Soak, FromMidJanuaryToMidApril) {
                  PowerUnderItsBox,
                  powerBox,
                  0,
-                 {},
+                 {powerBox},
                  {powerBox}},
                 {"PassesUnderTheAlarmsBox",
                  alarmBox - 3,
@@ -268,7 +269,7 @@ TEST_F(Soak, FromMidJanuaryToMidApril) {
                  alarmBox,
                  0,
                  {alarmBox},
-                 {}},
+                 {alarmBox}},
                 {"ALateTickWithinTheMinute",
                  LocalInstant(2024, 4, 4, 9, 0, 0),
                  {"2024", "4", "5", "8", "0", "0"},

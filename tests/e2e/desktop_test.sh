@@ -19,7 +19,7 @@ require_tools "packages: xvfb openbox trayer xdotool x11-utils imagemagick pytho
 
 e2e_start pellowin-e2e
 e2e_environment
-# The test arms a real shut-down for 23:59 today: without a system bus it can never happen.
+# The test arms a real shut-down for 2099: without a system bus it could never happen anyway.
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
 
 # ---------------------------------------------------------------- X server, window manager, tray
@@ -170,9 +170,15 @@ fi
 
 # ---------------------------------------------------------------- 3. arming a shut-down
 
+# A second of a year far ahead, so that it is still to come whenever the test runs.
+click_at 101 68
+xdotool key ctrl+a
+xdotool type --delay 60 2099
 click_at 277 68
 xdotool type --delay 60 23
 click_at 351 68
+xdotool type --delay 60 59
+click_at 417 68
 xdotool type --delay 60 59
 click_at 356 164  # 关机
 if poll 5 other_appears && [ "$(cut -f2 <<<"$other")" = "信息：" ]; then

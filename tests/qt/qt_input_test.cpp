@@ -81,7 +81,12 @@ TEST_F(QtInputTest, TabAndShiftTabWalkTheWholeCycleWithQtsFocusFollowing) {
 // Arming the shut-down disables its button: the focus goes back to the first unit, and Tab
 // passes over the button.
 TEST_F(QtInputTest, TabSkipsADisabledButton) {
+  Click(编辑框年);
+  QTest::keyClick(W(编辑框年), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(W(编辑框年), "9999");  // a second still to come
   Type(编辑框时, "7");
+  Type(编辑框分, "0");
+  Type(编辑框秒, "0");
   {
     ModalCloser closer;
     Click(关机1);

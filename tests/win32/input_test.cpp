@@ -75,6 +75,8 @@ struct BoxWatch {
   std::wstring text, clockAtOpen;
   DWORD clockMovedAfter = 0;  // ms after the box opened; 0 while it has not moved
   bool closed = false;
+  HWND button = nullptr;
+  bool buttonOffAtOpen = false;
 };
 BoxWatch* watch = nullptr;
 
@@ -87,6 +89,7 @@ void CALLBACK WatchForBox(HWND, UINT, UINT_PTR, DWORD) {
     watch->openedAt = GetTickCount();
     watch->text = WindowText(GetDlgItem(box, 0xFFFF));
     watch->clockAtOpen = WindowText(watch->clock);
+    watch->buttonOffAtOpen = !IsWindowEnabled(watch->button);
   }
   const DWORD open = GetTickCount() - watch->openedAt;
   if (!watch->clockMovedAfter && WindowText(watch->clock) != watch->clockAtOpen)
@@ -97,13 +100,20 @@ void CALLBACK WatchForBox(HWND, UINT, UINT_PTR, DWORD) {
   }
 }
 
-TEST_F(InputTest, ArmingShowsTheBoxWhileTheClockRunsOnThenDisablesTheButton) {
-  ClickControl(编辑框时);
-  Type(编辑框时, L"12");
-  ASSERT_EQ(Content(编辑框时), "12");
+TEST_F(InputTest, ArmingDisablesTheButtonThenShowsTheBoxWhileTheClockRunsOn) {
+  ClickControl(编辑框年);
+  SendMessageW(Control(编辑框年), EM_SETSEL, 0, -1);
+  Type(编辑框年, L"2099");  // a second still to come
+  for (UnitId box : {编辑框时, 编辑框分, 编辑框秒}) {
+    ClickControl(box);
+    Type(box, L"0");
+  }
+  ASSERT_EQ(Content(编辑框年), "2099");
+  ASSERT_EQ(Content(编辑框秒), "0");
 
   BoxWatch box;
   box.clock = Control(现在时间);
+  box.button = Control(关机1);
   watch = &box;
   const UINT_PTR timer = SetTimer(nullptr, 0, 50, WatchForBox);
   PostMessageW(Control(关机1), BM_CLICK, 0, 0);
@@ -113,6 +123,7 @@ TEST_F(InputTest, ArmingShowsTheBoxWhileTheClockRunsOnThenDisablesTheButton) {
 
   ASSERT_NE(box.box, nullptr) << "no message box titled 信息：";
   EXPECT_EQ(box.text, Wide(texts::kShutDownArmed));
+  EXPECT_TRUE(box.buttonOffAtOpen) << "the button was still on while its confirmation was open";
   EXPECT_GT(box.clockMovedAfter, 0u) << "the clock stood still while the box was open";
   EXPECT_LE(box.clockMovedAfter, 1500u);
   EXPECT_EQ(WindowText(box.clock), Wide(AsText(fw_->Model().Get(现在时间, prop::kLabelCaption))));
