@@ -3,7 +3,6 @@
 #include <QFile>
 
 #include "platform/linux/link_opener.h"
-#include "platform/linux/logind_power.h"
 #include "platform/qt/gbk.h"
 
 namespace pellowin::linux_desktop {
@@ -17,7 +16,8 @@ void LinuxServices::PlayMp3(int count, const Text& path) {
 }
 
 bool LinuxServices::ExitSystem(int mode, bool force) {
-  return RequestPowerAction(mode, force);
+  power_.Request(mode, force);
+  return true;
 }
 
 bool LinuxServices::OpenLink(const Text& address) {

@@ -66,4 +66,41 @@ bool RequestPowerAction(int mode, bool /*force*/, std::chrono::milliseconds time
   return Accepted(Call(bus, request, timeout));
 }
 
+PowerRequests::PowerRequests(std::chrono::milliseconds timeout)
+    : timeout_(timeout), thread_([this] { Run(); }) {}
+
+PowerRequests::~PowerRequests() {
+  {
+    const std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+std::future<bool> PowerRequests::Request(int mode, bool force) {
+  std::packaged_task<bool()> task(
+      [mode, force, timeout = timeout_] { return RequestPowerAction(mode, force, timeout); });
+  std::future<bool> answer = task.get_future();
+  {
+    const std::lock_guard lock(mutex_);
+    asked_.push_back(std::move(task));
+  }
+  wake_.notify_all();
+  return answer;
+}
+
+void PowerRequests::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return quit_ || !asked_.empty(); });
+    if (asked_.empty()) return;
+    std::packaged_task<bool()> task = std::move(asked_.front());
+    asked_.pop_front();
+    lock.unlock();
+    task();
+    lock.lock();
+  }
+}
+
 }  // namespace pellowin::linux_desktop

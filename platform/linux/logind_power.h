@@ -1,6 +1,11 @@
 #pragma once
 // Log off, shut down and restart through systemd-logind on the system bus.
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 
 namespace pellowin::linux_desktop {
 
@@ -10,5 +15,29 @@ namespace pellowin::linux_desktop {
 // ends the sessions itself, as a forced Windows shut-down would, so it changes nothing here.
 bool RequestPowerAction(int mode, bool force,
                         std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
+// Makes the requests one after another on a thread of its own, so that the caller never waits
+// for the bus or for logind.
+class PowerRequests {
+ public:
+  explicit PowerRequests(std::chrono::milliseconds timeout = std::chrono::seconds(3));
+  // Makes what is still asked, each bounded by the timeout.
+  ~PowerRequests();
+  PowerRequests(const PowerRequests&) = delete;
+  PowerRequests& operator=(const PowerRequests&) = delete;
+
+  // Returns at once; the answer is RequestPowerAction's.
+  std::future<bool> Request(int mode, bool force);
+
+ private:
+  void Run();
+
+  const std::chrono::milliseconds timeout_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<bool()>> asked_;
+  bool quit_ = false;
+  std::thread thread_;
+};
 
 }  // namespace pellowin::linux_desktop

@@ -6,8 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellowin::linux_desktop {
@@ -22,15 +27,15 @@ struct Out123Delete {
 using Decoder = std::unique_ptr<mpg123_handle, Mpg123Delete>;
 using Output = std::unique_ptr<out123_handle, Out123Delete>;
 
-// Closes the file when playback ends, however it ends.
+// Closes the file when playback ends, however it ends, or when a newer call replaces it.
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
   ~FileDescriptor() {
     if (fd_ >= 0) close(fd_);
   }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
   int get() const { return fd_; }
 
  private:
@@ -55,40 +60,98 @@ const char* OrNull(const std::string& s) {
 }
 
 // The desktop's sound servers and devices only: other modules libout123 would fall through to
-// when neither is there (OpenAL among them) can hang in their final drain, and Stop waits for it.
+// when neither is there (OpenAL among them) can hang in their final drain, and nothing plays after.
 constexpr char kDesktopDrivers[] = "pulse,alsa";
+
+// How long the end of the program waits for the playback to let go of the output.
+constexpr auto kEndWait = std::chrono::seconds(1);
+
+struct Request {
+  std::uint64_t id;
+  int count;
+  FileDescriptor fd;
+};
 
 }  // namespace
 
-Mp3Player::Mp3Player(AudioOutput output) : output_(std::move(output)) {
+// What the caller and the player thread share. The thread plays one request at a time, so a
+// new sound starts only once the old one has let go of the output.
+struct Mp3Player::Shared {
+  explicit Shared(AudioOutput output) : destination(std::move(output)) {}
+  void Loop();
+  void Run(Request request);
+
+  const AudioOutput destination;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::optional<Request> next;          // not yet taken by the thread
+  std::atomic<std::uint64_t> asked{0};  // every call counts: a play of an older one stops
+  bool busy = false;
+  bool quit = false;
+  bool ended = false;  // the thread has left its loop
+};
+
+Mp3Player::Mp3Player(AudioOutput output) : shared_(std::make_shared<Shared>(std::move(output))) {
   static std::once_flag once;
   std::call_once(once, [] { mpg123_init(); });
+  thread_ = std::thread([shared = shared_] { shared->Loop(); });
 }
 
 Mp3Player::~Mp3Player() {
-  Stop();
+  std::unique_lock lock(shared_->mutex);
+  shared_->quit = true;
+  shared_->next.reset();
+  ++shared_->asked;
+  shared_->wake.notify_all();
+  const bool ended = shared_->wake.wait_for(lock, kEndWait, [this] { return shared_->ended; });
+  lock.unlock();
+  if (ended) {
+    thread_.join();
+  } else {
+    thread_.detach();  // it holds its own share of the state
+  }
 }
 
 void Mp3Player::Stop() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
-  stop_ = false;
+  Play(0, {});
 }
 
 void Mp3Player::Play(int count, const std::string& path) {
-  Stop();
-  if (count == 0 || path.empty()) return;
-  const int fd = OpenRegularFile(path);
-  if (fd < 0) return;
-  busy_ = true;
-  thread_ = std::thread([this, fd, count] {
-    Run(fd, count);
-    busy_ = false;
-  });
+  FileDescriptor fd(count == 0 || path.empty() ? -1 : OpenRegularFile(path));
+  const std::lock_guard lock(shared_->mutex);
+  const std::uint64_t id = ++shared_->asked;
+  shared_->busy = fd.get() >= 0;
+  shared_->next.reset();
+  if (!shared_->busy) return;
+  shared_->next.emplace(Request{id, count, std::move(fd)});
+  shared_->wake.notify_all();
 }
 
-void Mp3Player::Run(int rawFd, int count) {
-  const FileDescriptor fd(rawFd);
+bool Mp3Player::Busy() const {
+  const std::lock_guard lock(shared_->mutex);
+  return shared_->busy;
+}
+
+void Mp3Player::Shared::Loop() {
+  std::unique_lock lock(mutex);
+  for (;;) {
+    wake.wait(lock, [this] { return quit || next; });
+    if (quit) break;
+    Request request = std::move(*next);
+    next.reset();
+    const std::uint64_t id = request.id;
+    lock.unlock();
+    Run(std::move(request));  // the file and the output are closed when it returns
+    lock.lock();
+    if (asked == id) busy = false;
+  }
+  ended = true;
+  wake.notify_all();
+}
+
+void Mp3Player::Shared::Run(Request request) {
+  const FileDescriptor fd = std::move(request.fd);
+  const int count = request.count;
   int error = MPG123_OK;
   Decoder decoder(mpg123_new(nullptr, &error));
   if (!decoder) return;
@@ -104,15 +167,15 @@ void Mp3Player::Run(int rawFd, int count) {
   Output output(out123_new());
   if (!output) return;
   out123_param_int(output.get(), OUT123_FLAGS, OUT123_QUIET);
-  const char* driver = output_.driver.empty() ? kDesktopDrivers : output_.driver.c_str();
-  if (out123_open(output.get(), driver, OrNull(output_.device)) != OUT123_OK) return;
+  const char* driver = destination.driver.empty() ? kDesktopDrivers : destination.driver.c_str();
+  if (out123_open(output.get(), driver, OrNull(destination.device)) != OUT123_OK) return;
   if (out123_start(output.get(), rate, channels, encoding) != OUT123_OK) return;
 
   std::vector<unsigned char> buffer(mpg123_outblock(decoder.get()));
   for (int played = 0; count < 0 || played < count; ++played) {
     if (played > 0 && mpg123_seek(decoder.get(), 0, SEEK_SET) < 0) break;
     for (;;) {
-      if (stop_) {
+      if (asked != request.id) {
         out123_drop(output.get());
         return;
       }

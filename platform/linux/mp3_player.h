@@ -1,7 +1,7 @@
 #pragma once
 // Plays an MP3 file a number of times on a thread of its own, with libmpg123 decoding into
 // libout123. The caller never waits for the sound, and a file that cannot be played is silence.
-#include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -16,25 +16,25 @@ struct AudioOutput {
 class Mp3Player {
  public:
   explicit Mp3Player(AudioOutput output = {});
+  // Waits a little for the playback to end; a thread still stuck in the output then is left to
+  // the process's exit.
   ~Mp3Player();
   Mp3Player(const Mp3Player&) = delete;
   Mp3Player& operator=(const Mp3Player&) = delete;
 
   // Stops whatever plays, then plays the file count times in a row: 0 only stops, a negative
   // count plays without end. Only regular files are opened, so a folder, a FIFO or a device
-  // can neither block the caller nor the next call.
+  // can neither block the caller nor the next call. Neither call waits for the player thread:
+  // what plays stops at its next block of sound, and the new file starts after it.
   void Play(int count, const std::string& path);
   void Stop();
-  // The player thread is still decoding or playing.
-  bool Busy() const { return busy_; }
+  // The last Play has not yet ended.
+  bool Busy() const;
 
  private:
-  void Run(int fd, int count);
-
-  AudioOutput output_;
+  struct Shared;
+  std::shared_ptr<Shared> shared_;  // with the player thread, which may outlive the player
   std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> busy_{false};
 };
 
 }  // namespace pellowin::linux_desktop

@@ -13,6 +13,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -312,10 +313,56 @@ TEST_F(LogindPowerTest, NoLogindIsFalseAtOnce) {
   }
 }
 
-TEST_F(LogindPowerTest, TheServicesExitSystemGoesToLogind) {
-  LinuxServices services;
-  EXPECT_TRUE(services.ExitSystem(2, true));
-  EXPECT_EQ(Calls(kManagerPath), (std::vector<Call>{{"Reboot", {false}}}));
+// A logind that takes a second over an answer: it has logged the call before it sleeps.
+const QString kSlow = QStringLiteral("time.sleep(1)");
+
+TEST_F(LogindPowerTest, TheServicesExitSystemGoesToLogindWithoutWaitingForIt) {
+  struct Case {
+    const char* name;
+    int mode;
+    bool force;
+    QString slowMethod;  // empty: logind answers at once
+    bool onSession;      // where the slow method and the awaited call are
+    Call call;
+  };
+  const std::vector<Case> cases{
+      {"restart, forced", 2, true, "", false, {"Reboot", {false}}},
+      {"slow shut-down", 1, false, "PowerOff", false, {"PowerOff", {false}}},
+      {"slow log off", 3, false, "Terminate", true, {"Terminate", {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(ResetMock());
+    const QString path = c.onSession ? session_ : kManagerPath;
+    if (!c.slowMethod.isEmpty()) {
+      ASSERT_TRUE(AddMethod(path, c.onSession ? kSession : kManager, c.slowMethod,
+                            c.onSession ? "" : "b", "", kSlow));
+    }
+    LinuxServices services;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(services.ExitSystem(c.mode, c.force));
+    EXPECT_LT(ElapsedSince(start), 50ms);
+    EXPECT_TRUE(WaitUntil([&] { return Calls(path) == std::vector<Call>{c.call}; }, 5s))
+        << "logind was not asked";
+  }
+}
+
+TEST_F(LogindPowerTest, RequestsAreMadeInTurnAndAnsweredLater) {
+  ASSERT_TRUE(AddMethod(kManagerPath, kManager, "Reboot", "b", "", kSlow));
+  ASSERT_TRUE(AddMethod(kManagerPath, kManager, "Suspend", "b", "",
+                        "raise dbus.exceptions.DBusException('refused', "
+                        "name='org.freedesktop.DBus.Error.AccessDenied')"));
+  PowerRequests requests;
+  const auto start = std::chrono::steady_clock::now();
+  std::future<bool> reboot = requests.Request(2, false);
+  std::future<bool> suspend = requests.Request(4, false);
+  EXPECT_LT(ElapsedSince(start), 50ms);
+  EXPECT_EQ(suspend.wait_for(500ms), std::future_status::timeout) << "not after the reboot";
+  ASSERT_EQ(reboot.wait_for(3s), std::future_status::ready);
+  EXPECT_TRUE(reboot.get());
+  ASSERT_EQ(suspend.wait_for(3s), std::future_status::ready);
+  EXPECT_FALSE(suspend.get());
+  EXPECT_EQ(Calls(kManagerPath), (std::vector<Call>{{"Reboot", {false}}, {"Suspend", {false}}}));
 }
 
 }  // namespace

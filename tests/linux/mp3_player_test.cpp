@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,61 @@ long PlayedFrames(const std::string& path) {
   const std::optional<Wave> wave = ReadWave(path);
   return wave ? wave->Frames() : -1;
 }
+
+// A FIFO for the player's raw output that nobody reads until Release: once the pipe is full, the
+// player thread's write waits, as it would on a stuck sound device.
+class StuckOutput {
+ public:
+  explicit StuckOutput(const std::string& path) {
+    if (mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path;
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  ~StuckOutput() {
+    done_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  StuckOutput(const StuckOutput&) = delete;
+  StuckOutput& operator=(const StuckOutput&) = delete;
+
+  // Bytes in the pipe, not yet read.
+  int Held() const {
+    int held = 0;
+    ioctl(fd_, FIONREAD, &held);
+    return held;
+  }
+  bool Full() const { return Held() >= fcntl(fd_, F_GETPIPE_SZ); }
+
+  // From now on everything written is read and counted.
+  void Release() {
+    reader_ = std::thread([this] {
+      std::vector<char> buffer(1 << 16);
+      while (!done_) {
+        const ssize_t got = read(fd_, buffer.data(), buffer.size());
+        if (got > 0) {
+          read_ += got;
+          continue;
+        }
+        if (got == 0) ++ends_;
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+  }
+
+  // The bytes read once the last writer has closed the FIFO and nothing is left in it.
+  std::optional<long long> ReadToEnd() const {
+    const int ends = ends_;
+    if (!WaitUntil([&] { return ends_ > ends; }, 5s)) return std::nullopt;
+    return read_.load();
+  }
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> done_{false};
+  std::atomic<long long> read_{0};
+  std::atomic<int> ends_{0};  // reads that found neither a writer nor anything to read
+  std::thread reader_;
+};
 
 class Mp3PlayerTest : public ::testing::Test {
  protected:
@@ -216,8 +272,62 @@ TEST_F(Mp3PlayerTest, StoppingEndsAnEndlessPlayAtOnce) {
     stop(player_);
     EXPECT_LT(ElapsedSince(start), 500ms);
     EXPECT_FALSE(player_.Busy());
-    EXPECT_TRUE(Still(output_));
+    // The player thread lets go at its next block of sound.
+    EXPECT_TRUE(WaitUntil([&] { return Still(output_); }, 500ms));
   }
+}
+
+TEST_F(Mp3PlayerTest, NeitherStopNorPlayWaitsForAStuckOutput) {
+  const long long onePass = kMono.SourceFrames() * 2;  // 16-bit mono
+  const long long tolerance = kMono.frameSamples * 2;
+  struct Case {
+    const char* name;
+    std::function<void(Mp3Player&)> call;
+    long long playedAfter;  // bytes, besides what the stuck write still had
+  };
+  const std::vector<Case> cases{
+      {"Stop()", [](Mp3Player& p) { p.Stop(); }, 0},
+      {"Play(1, file)", [](Mp3Player& p) { p.Play(1, Mp3(kMono)); }, onePass},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string fifo = out_ / (std::string(c.name) + ".fifo");
+    StuckOutput output(fifo);
+    Mp3Player player(AudioOutput{"raw", fifo});
+    player.Play(-1, Mp3(kMono));
+    const bool stuck = WaitUntil([&] { return output.Full(); }, 5s);
+    std::this_thread::sleep_for(50ms);  // the writer is waiting now
+    auto call = std::async(std::launch::async, [&] { c.call(player); });
+    const bool returned = call.wait_for(50ms) == std::future_status::ready;
+    const long long held = output.Held();
+    output.Release();  // frees a player that waits, so that a failure does not hang the run
+    call.wait();
+    ASSERT_TRUE(stuck) << "the output never filled up";
+    EXPECT_TRUE(returned) << "waited for the stuck output";
+    // Once the output moves again, the endless play ends and the new one, if any, plays.
+    ASSERT_TRUE(WaitUntil([&] { return !player.Busy(); }, 5s));
+    const std::optional<long long> read = output.ReadToEnd();
+    ASSERT_TRUE(read) << "the output is still written to";
+    const long long after = *read - held;
+    EXPECT_GE(after, c.playedAfter - tolerance);
+    EXPECT_LE(after, c.playedAfter + tolerance + 16384) << "the endless play went on";
+  }
+}
+
+TEST_F(Mp3PlayerTest, DestroyingThePlayerWaitsForAStuckOutputOnlyABit) {
+  const std::string fifo = out_ / "out.fifo";
+  StuckOutput output(fifo);
+  auto player = std::make_unique<Mp3Player>(AudioOutput{"raw", fifo});
+  player->Play(-1, Mp3(kMono));
+  const bool stuck = WaitUntil([&] { return output.Full(); }, 5s);
+  auto destroyed = std::async(std::launch::async, [&] { player.reset(); });
+  const bool returned = destroyed.wait_for(2s) == std::future_status::ready;
+  output.Release();
+  destroyed.wait();
+  ASSERT_TRUE(stuck) << "the output never filled up";
+  EXPECT_TRUE(returned) << "the player's end waited for the stuck output";
+  // The thread left behind still ends once the output moves.
+  EXPECT_TRUE(output.ReadToEnd());
 }
 
 TEST_F(Mp3PlayerTest, DestroyingThePlayerStopsIt) {
