@@ -369,6 +369,14 @@ void Framework::TrayIconEvent(int action) {
   Raise(kWindowUnit, event::kTrayIcon, {action});
 }
 
+void Framework::TrayIconLost() {
+  trayIcon_ = false;
+  if (!model_) return;
+  // With no icon to double-click, a hidden window could never come back.
+  model_->Set(kWindowUnit, prop::kVisible, true);
+  Show(true);
+}
+
 void Framework::LinkPressed(UnitId link) {
   if (!TakesInput() || model_->TypeOf(link) != UnitType::HyperLinker) return;
   Activated();

@@ -82,6 +82,7 @@ class Framework {
   void Restored();   // back from the taskbar
   void CloseRequested();
   void TrayIconEvent(int action);
+  void TrayIconLost();  // the notification area dropped the icon and would not take it back
   void LinkPressed(UnitId link);
   void ContentEdited(UnitId box, const Text& content);
   // The system asks whether the session may end; the window never objects.

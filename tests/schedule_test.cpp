@@ -652,6 +652,23 @@ TEST_F(ScheduleTest, TrayHidesAndOnlyADoubleClickBringsTheWindowBack) {
   EXPECT_TRUE(hp.CallsOf<headless::MinimizeCall>().empty());
 }
 
+TEST_F(ScheduleTest, AnIconTheNotificationAreaWillNotTakeBackBringsTheHiddenWindowBack) {
+  Run([&] {
+    hp.Click(unit::按钮2);
+    ASSERT_FALSE(hp.WindowShown());
+    hp.LoseTrayIcon();
+    EXPECT_TRUE(hp.WindowShown());
+    EXPECT_TRUE(AsBool(hp.Core().Model().Get(kWindowUnit, prop::kVisible)));
+    EXPECT_FALSE(hp.Core().HasTrayIcon());
+    EXPECT_EQ(hp.Core().Focused(), unit::按钮2);
+
+    hp.Click(unit::按钮2);  // a notification area that came back takes a new icon
+    EXPECT_FALSE(hp.WindowShown());
+    EXPECT_TRUE(hp.Core().HasTrayIcon());
+  });
+  EXPECT_EQ(hp.CallsOf<headless::TrayCall>().size(), 2u);
+}
+
 TEST_F(ScheduleTest, WithoutANotificationAreaTheWindowIsMinimisedNotLost) {
   hp.SetNotificationArea(false);
   Run([&] {

@@ -18,9 +18,9 @@ need_packages() {
     "${missing[@]}"
 }
 
-# Building the program: the core, the Qt window, sound and power; a Song-style CJK font and the
-# audio output modules for running it.
-BUILD_PACKAGES=(g++ make cmake pkg-config tzdata qt6-base-dev libgl-dev libmpg123-dev
+# Building the program: the core, the Qt window and its X hints, sound and power; a Song-style CJK
+# font and the audio output modules for running it.
+BUILD_PACKAGES=(g++ make cmake pkg-config tzdata qt6-base-dev libgl-dev libxcb1-dev libmpg123-dev
   mpg123 fonts-arphic-uming)
 # Testing it besides: GoogleTest, an X server with a window manager and a notification area,
 # input and screenshots, a mock logind on a private bus, tone and MP3 makers, a fake clock.

@@ -83,6 +83,7 @@ class HeadlessBackend final : public Backend {
   }
   void CloseBox() { framework_->CloseRequested(); }
   void TrayMouse(int action) { framework_->TrayIconEvent(action); }
+  void LoseTrayIcon() { framework_->TrayIconLost(); }
   void PressLink(UnitId link) { framework_->LinkPressed(link); }
 
   // --- What happened.

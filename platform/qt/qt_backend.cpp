@@ -1,11 +1,15 @@
 #include "platform/qt/qt_backend.h"
 
+#include <xcb/xcb.h>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStyleHints>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/framework.h"
 #include "platform/qt/gbk.h"
@@ -53,6 +57,30 @@ int RunMessageBox(const Text& text, QMessageBox::Icon icon, const Text& title) {
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
   return 0;  // OK is the only button
+}
+
+// Qt marks a window iconic in its X hints when it minimises it, and clears the mark only when it
+// restores the window itself. After a restore through the window manager the mark stays, and the
+// window manager would map the window iconic the next time it is shown.
+void MarkNormalForNextMap(QWidget& window) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;  // none offscreen
+  if (!c || window.isMinimized()) return;
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  constexpr std::uint32_t kStateHint = 1 << 1, kNormalState = 1, kHintWords = 9;
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(
+          c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, kHintWords),
+          nullptr),
+      &std::free);
+  if (!reply || reply->format != 32 || reply->value_len < 3) return;
+  std::uint32_t hints[kHintWords] = {};
+  std::copy_n(static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())),
+              std::min(reply->value_len, kHintWords), hints);
+  hints[0] |= kStateHint;
+  hints[2] = kNormalState;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                      std::max(reply->value_len, 3u), hints);
 }
 
 }  // namespace
@@ -116,6 +144,7 @@ void QtBackend::ShowWindow(bool shown) {
     window_->hide();
     return;
   }
+  MarkNormalForNextMap(*window_);
   window_->show();
   window_->raise();
   window_->activateWindow();

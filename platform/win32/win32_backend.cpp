@@ -91,7 +91,7 @@ Win32Backend::Win32Backend(HINSTANCE instance, std::unique_ptr<PowerSystem> powe
 
 Win32Backend::~Win32Backend() {
   if (window_) ::DestroyWindow(window_);
-  if (trayIcon_) DestroyIcon(trayIcon_);
+  if (trayData_.hIcon) DestroyIcon(trayData_.hIcon);
   if (songFont_) DeleteObject(songFont_);
   SetScheme(0);
 }
@@ -323,6 +323,10 @@ LRESULT CALLBACK Win32Backend::WindowProc(HWND window, UINT message, WPARAM wPar
 }
 
 LRESULT Win32Backend::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == taskbarCreated_ && taskbarCreated_) {
+    PutBackTrayIcon();
+    return 0;
+  }
   switch (message) {
     case WM_COMMAND: {
       const UnitId unit = UnitOf(reinterpret_cast<HWND>(lParam));
@@ -593,9 +597,15 @@ bool Win32Backend::SetTrayIcon(std::span<const std::uint8_t> ico, const Text& ti
     return false;
   }
   trayAdded_ = true;
-  if (trayIcon_) DestroyIcon(trayIcon_);  // the image it replaced
-  trayIcon_ = icon;
+  if (trayData_.hIcon) DestroyIcon(trayData_.hIcon);  // the image it replaced
+  trayData_ = data;
   return true;
+}
+
+void Win32Backend::PutBackTrayIcon() {
+  if (!trayAdded_ || Shell_NotifyIconW(NIM_ADD, &trayData_)) return;
+  trayAdded_ = false;
+  framework_->TrayIconLost();
 }
 
 void Win32Backend::RemoveTrayIcon() {

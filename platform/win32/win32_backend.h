@@ -3,6 +3,8 @@
 // model; input goes to the framework, which decides what it does.
 #include <windows.h>
 
+#include <shellapi.h>  // after windows.h, which it needs
+
 #include <map>
 #include <memory>
 
@@ -63,6 +65,7 @@ class Win32Backend final : public Backend {
   void Refresh(UnitId unit);
   void DrawItem(const DRAWITEMSTRUCT& item);
   void ArmTimer();
+  void PutBackTrayIcon();
   void RemoveTrayIcon();
   HFONT FontFor(const Font& font);
 
@@ -75,7 +78,9 @@ class Win32Backend final : public Backend {
   std::map<HWND, UnitId> units_;
   TickSchedule ticks_;
   Mp3Player player_;
-  HICON trayIcon_ = nullptr;
+  // Sent to every top-level window when the notification area starts again, empty.
+  const UINT taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+  NOTIFYICONDATAW trayData_{};  // the icon as it was last placed, to place it again
   bool trayAdded_ = false;
   HFONT songFont_ = nullptr;
   bool comStarted_ = false;

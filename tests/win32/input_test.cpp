@@ -1,6 +1,7 @@
 // Keys, clicks, the message box's own loop and the notification icon, through the real controls.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/win32/win32_text.h"
@@ -172,6 +173,81 @@ TEST_F(TrayTest, TheIconsMouseMessagesReachTheHandlerAndADoubleClickBringsTheWin
   EXPECT_TRUE(IsWindowVisible(Window()));
   EXPECT_TRUE(fw_->IsActive());
 }
+
+TEST_F(TrayTest, AWindowRestoredFromTheTaskbarComesBackFromTheTrayOnScreen) {
+  ShowWindow(Window(), SW_MINIMIZE);  // as the minimise box does
+  Pump(100);
+  EXPECT_TRUE(fw_->IsMinimized());
+  ShowWindow(Window(), SW_RESTORE);  // as the taskbar does
+  Pump(100);
+  EXPECT_FALSE(fw_->IsMinimized());
+  EXPECT_TRUE(fw_->IsActive());
+
+  SendMessageW(Control(按钮2), BM_CLICK, 0, 0);
+  Pump(100);
+  if (!fw_->HasTrayIcon()) {
+    GTEST_SKIP() << "no notification area under this Wine";
+  }
+  Send(WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(IsWindowVisible(Window()));
+  EXPECT_FALSE(IsIconic(Window()));
+  EXPECT_TRUE(fw_->IsActive());
+}
+
+// The notification area starting again: it tells every top-level window, and whatever icons it
+// holds then are all the window has. Wine's stays up, so the test empties it by hand where a
+// restart would; an icon left in it makes it refuse the same icon again.
+struct TrayRestart {
+  const char* name;
+  bool emptied;  // the restarted area holds no icon of ours
+  bool iconTakenBack;
+};
+const TrayRestart kTrayRestarts[] = {
+    {"EmptyAreaTakesTheIconBack", true, true},
+    {"AreaRefusingTheIconShowsTheWindow", false, false},
+};
+
+class TrayRestartTest : public TrayTest, public ::testing::WithParamInterface<TrayRestart> {
+ protected:
+  NOTIFYICONDATAW IconId() const {
+    NOTIFYICONDATAW id{};
+    id.cbSize = sizeof id;
+    id.hWnd = Window();
+    id.uID = 1;  // the program's one icon
+    return id;
+  }
+};
+
+TEST_P(TrayRestartTest, AHiddenWindowStaysWithinReach) {
+  SendMessageW(Control(按钮2), BM_CLICK, 0, 0);
+  Pump(100);
+  if (!fw_->HasTrayIcon()) {
+    GTEST_SKIP() << "no notification area under this Wine";
+  }
+  ASSERT_FALSE(IsWindowVisible(Window()));
+  NOTIFYICONDATAW id = IconId();
+  if (GetParam().emptied) {
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &id));
+  }
+
+  SendMessageW(Window(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  Pump(100);
+  const bool taken = GetParam().iconTakenBack;
+  EXPECT_EQ(fw_->HasTrayIcon(), taken);
+  EXPECT_EQ(IsWindowVisible(Window()) != FALSE, !taken);
+  EXPECT_EQ(AsBool(fw_->Model().Get(kWindowUnit, prop::kVisible)), !taken);
+  if (!taken) {
+    EXPECT_TRUE(fw_->IsActive());
+    return;
+  }
+  id.uFlags = NIF_TIP;  // changes only an icon that is there
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &id)) << "the icon was not put back";
+  Send(WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(IsWindowVisible(Window()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, TrayRestartTest, ::testing::ValuesIn(kTrayRestarts),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace pellowin::win32::testing
