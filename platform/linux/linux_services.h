@@ -10,7 +10,7 @@ class LinuxServices final : public qt::Services {
   explicit LinuxServices(AudioOutput output = {}) : player_(std::move(output)) {}
   void PlayMp3(int count, const Text& path) override;
   bool ExitSystem(int mode, bool force) override;
-  bool OpenLink(const Text& address) override;
+  std::function<bool()> LinkOpener(const Text& address) override;
   void Stop() override { player_.Stop(); }
 
  private:
