@@ -144,7 +144,7 @@ class Watched final : public Backend {
   void PlayMp3(int count, const Text& path) override;
   bool ExitSystem(int mode, bool force) override;
   void SetVisualStyle(int scheme) override { hp_.SetVisualStyle(scheme); }
-  bool OpenLink(const Text& address) override { return hp_.OpenLink(address); }
+  void OpenLink(UnitId link, const Text& address) override { hp_.OpenLink(link, address); }
   void ShowFatalBox(const Text& text) override { hp_.ShowFatalBox(text); }
   void PropertyRead(UnitId unit, int property) override { hp_.PropertyRead(unit, property); }
 

@@ -59,8 +59,12 @@ class Backend {
   virtual void PlayMp3(int count, const Text& path) = 0;
   virtual bool ExitSystem(int mode, bool force) = 0;
   virtual void SetVisualStyle(int scheme) = 0;
-  // True when the address was opened.
-  virtual bool OpenLink(const Text& address) = 0;
+  // Starts opening the address for the link unit and returns at once: the opener never runs
+  // on the loop's thread. Its outcome comes back on that thread, through the loop, as
+  // Framework::LinkOpened(link, opened) (the headless backend may report from inside this
+  // call); after StopServices, or once the backend is gone, none comes. Opens may overlap, each
+  // reporting on its own.
+  virtual void OpenLink(UnitId link, const Text& address) = 0;
   virtual void ShowFatalBox(const Text& text) = 0;
 
   // Seen by backends that record what the program reads; others ignore it.

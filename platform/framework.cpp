@@ -387,8 +387,13 @@ void Framework::LinkPressed(UnitId link) {
     address = "mailto:" + mail;
   }
   if (address.empty()) return;
-  linkVisited_ = backend_.OpenLink(address);
-  if (model_) backend_.ApplyProperty(link, prop::kVisitedColour);
+  backend_.OpenLink(link, address);  // reports no failure: the outcome only colours the link
+}
+
+void Framework::LinkOpened(UnitId link, bool opened) {
+  if (ended_ || !model_ || !model_->Has(link)) return;
+  linkVisited_ = opened;
+  backend_.ApplyProperty(link, prop::kVisitedColour);
 }
 
 void Framework::ContentEdited(UnitId box, const Text& content) {

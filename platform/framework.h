@@ -84,6 +84,9 @@ class Framework {
   void TrayIconEvent(int action);
   void TrayIconLost();  // the notification area dropped the icon and would not take it back
   void LinkPressed(UnitId link);
+  // The outcome of an open that LinkPressed started; not input, so a modal box does not hold
+  // it back. The visited colour follows it: shown after a successful open, not after a failed one.
+  void LinkOpened(UnitId link, bool opened);
   void ContentEdited(UnitId box, const Text& content);
   // The system asks whether the session may end; the window never objects.
   bool QueryEndSession();

@@ -140,7 +140,7 @@ class WatchedBackend final : public Backend {
   void PlayMp3(int count, const Text& path) override { in_.PlayMp3(count, path); }
   bool ExitSystem(int mode, bool force) override { return in_.ExitSystem(mode, force); }
   void SetVisualStyle(int scheme) override { in_.SetVisualStyle(scheme); }
-  bool OpenLink(const Text& address) override { return in_.OpenLink(address); }
+  void OpenLink(UnitId link, const Text& address) override { in_.OpenLink(link, address); }
   void ShowFatalBox(const Text& text) override { in_.ShowFatalBox(text); }
 
  private:
@@ -431,6 +431,78 @@ TEST_F(FrameworkRunTest, OpenMessageBoxDropsInputButNotTimers) {
     EXPECT_EQ(Content(编辑框时), "");
   });
   EXPECT_TRUE(sessionRan);
+}
+
+// ---------------------------------------------------------------- the link bar
+
+// The opener's outcome comes back after the press, and the visited state follows it.
+TEST_F(FrameworkDirectTest, TheLinkIsVisitedAfterASuccessfulOpenAndNotAfterAFailedOne) {
+  Start();
+  hp.HoldLinks();
+  hp.PressLink(超级链接框1);
+  const auto links = hp.CallsOf<headless::LinkCall>();
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].link, 超级链接框1);
+  EXPECT_EQ(links[0].address, "https://vel.test/");
+  EXPECT_FALSE(fw.LinkVisited()) << "not before the open has ended";
+  hp.FinishLink(true);
+  EXPECT_TRUE(fw.LinkVisited());
+
+  hp.PressLink(超级链接框1);
+  EXPECT_TRUE(fw.LinkVisited()) << "a running open changes nothing yet";
+  hp.FinishLink(false);
+  EXPECT_FALSE(fw.LinkVisited());
+  EXPECT_EQ(Messages(), 0u) << "a failure is not reported";
+
+  // Two at once: each reports, and the last word stands.
+  hp.PressLink(超级链接框1);
+  hp.PressLink(超级链接框1);
+  EXPECT_EQ(hp.LinksRunning(), 2u);
+  hp.FinishLink(true);
+  EXPECT_TRUE(fw.LinkVisited());
+  hp.FinishLink(false);
+  EXPECT_FALSE(fw.LinkVisited());
+}
+
+TEST_F(FrameworkDirectTest, AnOpenThatAnswersAtOnceSetsTheStateAtOnce) {
+  Start();
+  hp.SetLinkOpens(false);
+  hp.PressLink(超级链接框1);
+  EXPECT_FALSE(fw.LinkVisited());
+  hp.SetLinkOpens(true);
+  hp.PressLink(超级链接框1);
+  EXPECT_TRUE(fw.LinkVisited());
+  EXPECT_EQ(hp.LinksRunning(), 0u);
+}
+
+TEST_F(FrameworkDirectTest, AnOpenEndingUnderAMessageBoxIsTakenIn) {
+  Start();
+  hp.HoldLinks();
+  hp.PressLink(超级链接框1);
+  hp.AnswerNextMessage([&](const MessageCall&) {
+    hp.PressLink(超级链接框1);  // input is dropped while the box is open
+    EXPECT_EQ(hp.CallsOf<headless::LinkCall>().size(), 1u);
+    hp.FinishLink(true);  // an outcome is not input
+    EXPECT_TRUE(fw.LinkVisited());
+    return 0;
+  });
+  hp.Click(按钮3);
+  EXPECT_EQ(Messages(), 1u);
+  EXPECT_TRUE(fw.LinkVisited());
+}
+
+TEST_F(FrameworkDirectTest, AnOpenEndingAfterTheEndPathOrTheWindowChangesNothing) {
+  Start();
+  hp.HoldLinks();
+  hp.PressLink(超级链接框1);
+  hp.PressLink(超级链接框1);
+  hp.CloseBox();
+  ASSERT_FALSE(fw.HasWindow());
+  hp.FinishLink(true);
+  EXPECT_FALSE(fw.LinkVisited()) << "the window is gone";
+  fw.EndProgram();
+  hp.FinishLink(true);
+  EXPECT_FALSE(fw.LinkVisited()) << "the program has ended";
 }
 
 }  // namespace

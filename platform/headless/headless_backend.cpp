@@ -69,9 +69,20 @@ bool HeadlessBackend::ExitSystem(int mode, bool force) {
   return exitAccepted_;
 }
 
-bool HeadlessBackend::OpenLink(const Text& address) {
-  calls_.push_back(LinkCall{address});
-  return linkOpens_;
+void HeadlessBackend::OpenLink(UnitId link, const Text& address) {
+  calls_.push_back(LinkCall{link, address});
+  if (holdLinks_) {
+    runningLinks_.push_back(link);
+  } else {
+    framework_->LinkOpened(link, linkOpens_);
+  }
+}
+
+void HeadlessBackend::FinishLink(bool opened) {
+  if (runningLinks_.empty()) return;
+  const UnitId link = runningLinks_.front();
+  runningLinks_.pop_front();
+  framework_->LinkOpened(link, opened);
 }
 
 }  // namespace pellowin::headless

@@ -37,6 +37,7 @@ struct StyleCall {
   int scheme;
 };
 struct LinkCall {
+  UnitId link;
   Text address;
 };
 struct FatalCall {
@@ -62,7 +63,13 @@ class HeadlessBackend final : public Backend {
   // The next file dialog; unanswered dialogs are cancelled.
   void AnswerNextDialog(DialogAnswer answer) { dialogAnswers_.push_back(std::move(answer)); }
   void SetNotificationArea(bool present) { notificationArea_ = present; }
+  // An open reports this outcome at once, from inside OpenLink.
   void SetLinkOpens(bool opens) { linkOpens_ = opens; }
+  // Opens report nothing until FinishLink does: an opener still running.
+  void HoldLinks() { holdLinks_ = true; }
+  std::size_t LinksRunning() const { return runningLinks_.size(); }
+  // The oldest running open ends with this outcome, reported as the loop would.
+  void FinishLink(bool opened);
   void SetExitSystemResult(bool accepted) { exitAccepted_ = accepted; }
   void FailWindowCreation() { failCreation_ = true; }
   // What the message loop does: the test's session of clicks, keys and ticks.
@@ -126,7 +133,7 @@ class HeadlessBackend final : public Backend {
   void PlayMp3(int count, const Text& path) override { calls_.push_back(PlayCall{count, path}); }
   bool ExitSystem(int mode, bool force) override;
   void SetVisualStyle(int scheme) override { calls_.push_back(StyleCall{scheme}); }
-  bool OpenLink(const Text& address) override;
+  void OpenLink(UnitId link, const Text& address) override;
   void ShowFatalBox(const Text& text) override { calls_.push_back(FatalCall{text}); }
   void PropertyRead(UnitId unit, int property) override { reads_.emplace_back(unit, property); }
 
@@ -139,6 +146,8 @@ class HeadlessBackend final : public Backend {
   std::deque<DialogAnswer> dialogAnswers_;
   std::function<void()> session_;
   bool notificationArea_ = true, linkOpens_ = true, exitAccepted_ = true, failCreation_ = false;
+  bool holdLinks_ = false;
+  std::deque<UnitId> runningLinks_;
   bool created_ = false, destroyed_ = false, shown_ = false, minimized_ = false;
   bool quitPosted_ = false;
   int servicesStarted_ = 0, servicesStopped_ = 0;

@@ -20,8 +20,8 @@ bool LinuxServices::ExitSystem(int mode, bool force) {
   return true;
 }
 
-bool LinuxServices::OpenLink(const Text& address) {
-  return linux_desktop::OpenLink(qt::FromGbk(address).toStdString());
+std::function<bool()> LinuxServices::LinkOpener(const Text& address) {
+  return [utf8 = qt::FromGbk(address).toStdString()] { return linux_desktop::OpenLink(utf8); };
 }
 
 }  // namespace pellowin::linux_desktop

@@ -12,7 +12,7 @@ class LinuxServices final : public qt::Services {
   void PlayMp3(int count, const Text& path) override;
   // True once asked: logind's answer comes later, and the program has no use for it.
   bool ExitSystem(int mode, bool force) override;
-  bool OpenLink(const Text& address) override;
+  std::function<bool()> LinkOpener(const Text& address) override;
   void Stop() override { player_.Stop(); }
 
  private:

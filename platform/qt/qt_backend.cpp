@@ -22,7 +22,9 @@ class NullServices final : public Services {
  public:
   void PlayMp3(int, const Text&) override {}
   bool ExitSystem(int, bool) override { return false; }
-  bool OpenLink(const Text&) override { return false; }
+  std::function<bool()> LinkOpener(const Text&) override {
+    return [] { return false; };
+  }
   void Stop() override {}
 };
 
@@ -111,6 +113,7 @@ void QtBackend::StartServices() {
 
 void QtBackend::StopServices() {
   timers_.StopAll();
+  links_.Close();
   services_->Stop();
 }
 
@@ -259,6 +262,11 @@ void QtBackend::TrayActivated(QSystemTrayIcon::ActivationReason reason) {
 
 void QtBackend::SetVisualStyle(int scheme) {
   qApp->setStyleSheet(StyleSheetFor(scheme));
+}
+
+void QtBackend::OpenLink(UnitId link, const Text& address) {
+  links_.Run(services_->LinkOpener(address),
+             [this, link](bool opened) { framework_->LinkOpened(link, opened); });
 }
 
 void QtBackend::ShowFatalBox(const Text& text) {

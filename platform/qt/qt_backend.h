@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/qt/link_runner.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/second_timer.h"
 
@@ -17,7 +18,10 @@ class Services {
   virtual ~Services() = default;
   virtual void PlayMp3(int count, const Text& path) = 0;
   virtual bool ExitSystem(int mode, bool force) = 0;
-  virtual bool OpenLink(const Text& address) = 0;
+  // The work of opening a web address: made on the loop's thread, then run on a worker thread
+  // of its own, where it may block. It holds all it needs, as these services may be gone before
+  // it ends; true when the address was opened.
+  virtual std::function<bool()> LinkOpener(const Text& address) = 0;
   virtual void Stop() = 0;  // the program ends: playback stops
 };
 
@@ -50,7 +54,7 @@ class QtBackend final : public Backend {
   void PlayMp3(int count, const Text& path) override { services_->PlayMp3(count, path); }
   bool ExitSystem(int mode, bool force) override { return services_->ExitSystem(mode, force); }
   void SetVisualStyle(int scheme) override;
-  bool OpenLink(const Text& address) override { return services_->OpenLink(address); }
+  void OpenLink(UnitId link, const Text& address) override;
   void ShowFatalBox(const Text& text) override;
 
  private:
@@ -64,6 +68,7 @@ class QtBackend final : public Backend {
   std::unique_ptr<QSystemTrayIcon> tray_;
   SecondTimer timers_;
   QElapsedTimer sinceTrigger_;  // hosts that report only activations: two make a double-click
+  LinkRunner links_;            // closed by StopServices and at the end
 };
 
 }  // namespace pellowin::qt

@@ -165,9 +165,17 @@ class LinkUnit : public QWidget, public UnitWidget {
   }
   void enterEvent(QEnterEvent*) override { SetHovered(true); }
   void leaveEvent(QEvent*) override { SetHovered(false); }
-  void mouseMoveEvent(QMouseEvent* e) override { SetHovered(rect().contains(e->pos())); }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    SetHovered(rect().contains(e->pos()));
+    // Taken back on the first move with no button down after a press freed it.
+    if (hovered_ && e->buttons() == Qt::NoButton) Grab(true);
+  }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) window_.Core().LinkPressed(unit_);
+    if (e->button() != Qt::LeftButton) return;
+    // The pointer is free before the open starts; while a button is down the bar gets the
+    // moves anyway, and sees leaving by them.
+    Grab(false);
+    window_.Core().LinkPressed(unit_);
   }
 
  private:
@@ -175,14 +183,19 @@ class LinkUnit : public QWidget, public UnitWidget {
     if (hovered == hovered_) return;
     hovered_ = hovered;
     // Captured while hovered, so that leaving the bar is seen wherever the pointer goes.
-    if (hovered) {
+    Grab(hovered);
+    update();
+  }
+  void Grab(bool grab) {
+    if (grab == grabbed_) return;
+    grabbed_ = grab;
+    if (grab) {
       grabMouse();
     } else {
       releaseMouse();
     }
-    update();
   }
-  bool hovered_ = false;
+  bool hovered_ = false, grabbed_ = false;
 };
 
 UnitWidget* AsUnit(QWidget* w) {

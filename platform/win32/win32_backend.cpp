@@ -90,6 +90,7 @@ Win32Backend::Win32Backend(HINSTANCE instance, std::unique_ptr<PowerSystem> powe
 }
 
 Win32Backend::~Win32Backend() {
+  links_.SetWindow(nullptr);
   if (window_) ::DestroyWindow(window_);
   if (trayData_.hIcon) DestroyIcon(trayData_.hIcon);
   if (songFont_) DeleteObject(songFont_);
@@ -119,6 +120,7 @@ void Win32Backend::StartServices() {
 }
 
 void Win32Backend::StopServices() {
+  links_.SetWindow(nullptr);
   player_.Stop();
   ticks_.Clear();
   if (window_) KillTimer(window_, kTickTimer);
@@ -142,6 +144,7 @@ bool Win32Backend::BuildWindow(const UnitModel& model) {
                       WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
                       left, top, desc.width, desc.height, nullptr, nullptr, instance_, this);
   if (!window_) return false;
+  links_.SetWindow(window_);
   // From the last unit to the first: each new child goes on top, so the first unit of the
   // description lies above the rest.
   const auto& units = model.Window().units;
@@ -255,6 +258,7 @@ void Win32Backend::ApplyFocus(UnitId unit) {
 void Win32Backend::DestroyWindow() {
   RemoveTrayIcon();
   ticks_.Clear();
+  links_.SetWindow(nullptr);
   HWND window = window_;
   window_ = nullptr;
   model_ = nullptr;
@@ -378,6 +382,9 @@ LRESULT Win32Backend::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
           break;
       }
+      return 0;
+    case kLinkOpenedMessage:
+      framework_->LinkOpened(static_cast<UnitId>(lParam), wParam != 0);
       return 0;
     case WM_CLOSE:
       framework_->CloseRequested();
@@ -533,6 +540,8 @@ LRESULT Win32Backend::OnLink(HWND link, UINT message, WPARAM wParam, LPARAM lPar
       }
       return 0;
     case WM_LBUTTONDOWN:
+      // The pointer is free before the open starts; the next move over the bar takes it back.
+      if (GetCapture() == link) ReleaseCapture();
       framework_->LinkPressed(unit);
       return 0;
     default:
@@ -629,8 +638,12 @@ void Win32Backend::SetVisualStyle(int scheme) {
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
-bool Win32Backend::OpenLink(const Text& address) {
-  return win32::OpenLink(Wide(address));
+void Win32Backend::OpenLink(UnitId link, const Text& address) {
+  if (!window_) return;
+  const auto tag = static_cast<LPARAM>(link);
+  // With no thread to open it on, the open has failed, and says so the same way.
+  if (!links_.Start(linkOpener_, Wide(address), tag))
+    PostMessageW(window_, kLinkOpenedMessage, 0, tag);
 }
 
 void Win32Backend::ShowFatalBox(const Text& text) {

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/description.h"
 #include "platform/tick_schedule.h"
+#include "platform/win32/win32_link.h"
 #include "platform/win32/win32_player.h"
 #include "platform/win32/win32_power.h"
 
@@ -31,6 +32,9 @@ class Win32Backend final : public Backend {
   const Mp3Player& Player() const { return player_; }
   // Runs what the loop would do with one message; tests pump with it.
   void Dispatch(MSG& message);
+  // What opens a link on the worker thread; the shell and the registered browser unless a test
+  // puts a stand-in here.
+  void SetLinkOpener(LinkWorkers::Opener opener) { linkOpener_ = std::move(opener); }
 
   void Attach(Framework& framework) override { framework_ = &framework; }
   void StartServices() override;
@@ -50,7 +54,7 @@ class Win32Backend final : public Backend {
   void PlayMp3(int count, const Text& path) override;
   bool ExitSystem(int mode, bool force) override { return RequestExit(*power_, mode, force); }
   void SetVisualStyle(int scheme) override;
-  bool OpenLink(const Text& address) override;
+  void OpenLink(UnitId link, const Text& address) override;
   void ShowFatalBox(const Text& text) override;
 
  private:
@@ -86,6 +90,8 @@ class Win32Backend final : public Backend {
   bool comStarted_ = false;
   bool writing_ = false;  // a content write of ours, not the user's typing
   bool linkHovered_ = false;
+  LinkWorkers::Opener linkOpener_ = win32::OpenLink;
+  LinkWorkers links_;  // posts to the window while there is one and the services run
 };
 
 }  // namespace pellowin::win32

@@ -1,9 +1,12 @@
 #include "platform/win32/win32_link.h"
 
 #include <windows.h>
-// shellapi.h needs windows.h first.
+// shellapi.h and objbase.h need windows.h first.
+#include <objbase.h>
 #include <shellapi.h>
 
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/browser_command.h"
@@ -48,6 +51,31 @@ bool OpenLink(const std::wstring& address) {
   if (!ClassValue(L".htm", htmClass)) return false;
   if (!ClassValue(htmClass + L"\\shell\\open\\command", command)) return false;
   return RunCommandLine(BrowserCommandLine(command, address));
+}
+
+LinkWorkers::LinkWorkers() : gate_(std::make_shared<Gate>()) {}
+
+void LinkWorkers::SetWindow(HWND window) {
+  std::lock_guard<std::mutex> lock(gate_->mutex);
+  gate_->window = window;
+}
+
+bool LinkWorkers::Start(Opener opener, std::wstring address, LPARAM tag) {
+  try {
+    std::thread([gate = gate_, opener = std::move(opener), address = std::move(address), tag] {
+      // ShellExecute may hand the address to a shell extension through COM: an apartment of
+      // the worker's own, without the old DDE of OLE 1.
+      const HRESULT com =
+          CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+      const bool opened = opener(address);
+      if (SUCCEEDED(com)) CoUninitialize();
+      std::lock_guard<std::mutex> lock(gate->mutex);
+      if (gate->window) PostMessageW(gate->window, kLinkOpenedMessage, opened ? 1 : 0, tag);
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace pellowin::win32

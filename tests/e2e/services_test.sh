@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program's services end to end: its power actions reach a logind mock on a private bus,
-# its alarm plays an MP3 into an ALSA file device, all on a faked clock, driven through the
-# real window with xdotool.
+# its alarm plays an MP3 into an ALSA file device, and a slow link opener holds up neither the
+# clock nor a shut-down, all on a faked clock, driven through the real window with xdotool.
 # Usage: services_test.sh PATH_TO_PELLOWIN
 set -u
 
@@ -14,8 +14,8 @@ note_first=1
 
 [ -n "$exe" ] || fatal "usage: services_test.sh PATH_TO_PELLOWIN"
 [ -x "$exe" ] || fatal "program not found or not executable: $exe"
-require_tools "packages: xvfb openbox xdotool x11-utils dbus python3-dbusmock sox lame mpg123 iproute2" \
-  Xvfb openbox xdotool xwininfo xprop xdpyinfo timeout dbus-daemon dbus-send sox lame mpg123 ss /usr/bin/python3
+require_tools "packages: xvfb openbox xdotool x11-utils dbus python3-dbusmock sox lame mpg123 iproute2 imagemagick" \
+  Xvfb openbox xdotool xwininfo xprop xdpyinfo timeout dbus-daemon dbus-send sox lame mpg123 ss import /usr/bin/python3
 faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1)
 [ -n "$faketime_lib" ] || fatal "libfaketime.so.1 not found (package: libfaketime)"
 /usr/bin/python3 -c 'import dbusmock' 2>/dev/null || fatal "/usr/bin/python3 has no dbusmock (package: python3-dbusmock)"
@@ -83,6 +83,21 @@ device_got=$(played_bytes)
 rm -f "$played"*
 tolerance=$((3 * 1152 * 4))  # a frame of 16-bit stereo per play: decoder padding
 
+# ---------------------------------------------------------------- a slow opener for the link
+
+# First on the program's PATH: an xdg-open that takes 6 s, longer than the program waits for it,
+# and notes on the real clock when it starts and ends.
+opener_log=$work/opener.log
+mkdir "$work/bin"
+cat >"$work/bin/xdg-open" <<EOF
+#!/bin/sh
+unset LD_PRELOAD FAKETIME
+echo "start \$(date +%s%6N) \$*" >>"$opener_log"
+sleep 6
+echo "end \$(date +%s%6N)" >>"$opener_log"
+EOF
+chmod +x "$work/bin/xdg-open"
+
 # ---------------------------------------------------------------- X server and window manager
 
 start_xvfb
@@ -104,6 +119,7 @@ faketime_offset=$(printf '%s%d.%06d' "$( ((offset_us < 0)) && echo - || echo +)"
   ulimit -f 131072  # KiB; above the 64 MiB that libpulse sizes its memory pool to
   # Only the wall clock is faked: timers keep the monotonic clock, files their real times.
   export LD_PRELOAD=$faketime_lib FAKETIME=$faketime_offset DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1
+  export PATH=$work/bin:$PATH
   exec "$exe"
 ) >"$work/pellowin.log" 2>&1 &
 app=$!
@@ -284,7 +300,72 @@ else
   fail "logind should get exactly one PowerOff(False) and one Reboot(False) in the whole run, got: ${calls:-nothing}"
 fi
 
-# ---------------------------------------------------------------- 6. only the private bus
+# ---------------------------------------------------------------- 6. the link opens off the loop
+
+# A click on the link bar starts the slow opener; all through its 6 s the clock label moves on
+# each second, and a shut-down due inside them reaches logind within its second.
+disarm  # the restart of 5 is still armed
+mark
+power_at=$(second_ahead 9)
+type_time "$power_at"
+click_at 356 164  # 关机
+confirm 关机
+click_second=$((power_at - 3))
+in_time "$click_second" "the shut-down, before the click on the link"
+sleep_until_us $(($(real_us_of "$click_second") + 200000))
+clicked_us=${EPOCHREALTIME/./}
+click_at 252 284  # the link bar
+# One screenshot in the middle of each of the program's seconds of the wait.
+clock_shots=()
+for k in 0 1 2 3 4 5 6; do
+  sleep_until_us $(($(real_us_of $((click_second + k))) + 500000))
+  shoot
+  clock_shots+=("$shot")
+  # The pointer rests on the bar, and is free: no grab holds it while the opener runs.
+  [ "$k" = 1 ] && pointer_free=$(probe pointer-free)
+done
+if [ "$pointer_free" = 1 ]; then
+  pass "the pointer was free while the opener ran"
+else
+  fail "the pointer should not stay grabbed while the opener runs, it was at $(hms $((click_second + 1)))"
+fi
+still=""
+for ((k = 1; k < ${#clock_shots[@]}; k++)); do
+  changed=$(probe changed "${clock_shots[k - 1]}" "${clock_shots[k]}" $((cx + 176)) $((cy + 104)) 208 24)
+  [ "${changed:-0}" -gt 0 ] || still+=" $(hms $((click_second + k - 1)))-$(hms $((click_second + k)))"
+done
+if [ -z "$still" ]; then
+  pass "the clock label changed every second while the opener ran ($(hms "$click_second") to $(hms $((click_second + 6))))"
+else
+  fail "the clock label should change every second while the opener runs; it stood still from:$still"
+fi
+check_fired PowerOff "$power_at" "shut-down armed for $(hms "$power_at"), due while the opener ran"
+# The opener got the address from the click, and was still running at the shut-down's second.
+opener_done() { grep -q '^end ' "$opener_log" 2>/dev/null; }
+poll 5 opener_done
+read -r _ started_us address <<<"$(grep '^start ' "$opener_log" 2>/dev/null | head -n1)"
+read -r _ ended_us <<<"$(grep '^end ' "$opener_log" 2>/dev/null | head -n1)"
+starts=$(grep -c '^start ' "$opener_log" 2>/dev/null)
+if [ "${starts:-0}" -eq 1 ] && [ "${address:-}" = https://vel.test/ ] &&
+  [ "${started_us:-0}" -ge "$clicked_us" ] && [ "${started_us:-0}" -lt $((clicked_us + 1000000)) ] &&
+  [ "${ended_us:-0}" -gt $(($(real_us_of "$power_at") + 1000000)) ]; then
+  pass "the click started the slow xdg-open with https://vel.test/ $(((started_us - clicked_us) / 1000)) ms after it, still running past $(hms "$power_at")"
+else
+  fail "the click should start xdg-open once with https://vel.test/, running past $(hms "$power_at"); its log: $(tr '\n' ';' <"$opener_log" 2>/dev/null)"
+fi
+# Still running when the program stopped waiting for it: an opened link, in its visited blue.
+park_pointer
+sleep 0.3
+shoot
+visited=$(measure ink 0 272 504 24 0 0 255)
+if [ "${visited:-0}" -ge 50 ]; then
+  pass "the link bar shows its visited blue after the open ($visited blue pixels)"
+else
+  fail "the link bar should show its visited blue after the open: ${visited:-no} blue pixels"
+fi
+disarm
+
+# ---------------------------------------------------------------- 7. only the private bus
 
 # Paths of the listening sockets that the program's unix sockets are connected to.
 peer_paths() {
@@ -302,7 +383,7 @@ else
   fail "the program should use only the private bus $bus_address: its DBUS_SYSTEM_BUS_ADDRESS is '$env_bus', connected to: $(echo ${peers:-nothing})${on_real:+, the real bus $on_real}"
 fi
 
-# ---------------------------------------------------------------- 7. nothing left behind
+# ---------------------------------------------------------------- 8. nothing left behind
 
 activate "$win"
 xdotool key Escape

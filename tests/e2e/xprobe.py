@@ -3,6 +3,7 @@
 
   xprobe.py tray-owner                 window owning _NET_SYSTEM_TRAY_S0, 0 if none
   xprobe.py clipboard                  the CLIPBOARD selection's text; exit 1 if none
+  xprobe.py pointer-free               1 if no client holds the pointer grabbed, else 0
   xprobe.py clients PID                managed windows of PID: "ID<TAB>title" per line
   xprobe.py tray-icons PID             windows of PID inside trayer's panel: "ID X Y W H"
   xprobe.py ink PPM X Y W H R G B      pixels of text in (R,G,B) over the rectangle's background
@@ -38,6 +39,34 @@ def tray_owner():
     owner = lib.XGetSelectionOwner(display, lib.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0))
     lib.XCloseDisplay(display)
     return owner
+
+
+def pointer_free():
+    """Whether a grab of our own succeeds; it is let go at once."""
+    lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    vp, ul, c_int, c_uint = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint
+    lib.XOpenDisplay.restype = vp
+    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    lib.XDefaultRootWindow.restype = ul
+    lib.XDefaultRootWindow.argtypes = [vp]
+    lib.XGrabPointer.restype = c_int
+    lib.XGrabPointer.argtypes = [vp, ul, c_int, c_uint, c_int, c_int, ul, ul, ul]
+    lib.XUngrabPointer.argtypes = [vp, ul]
+    lib.XSync.argtypes = [vp, c_int]
+    lib.XCloseDisplay.argtypes = [vp]
+    display = lib.XOpenDisplay(None)
+    if not display:
+        return False
+    try:
+        grab_mode_async, current_time = 1, 0
+        status = lib.XGrabPointer(display, lib.XDefaultRootWindow(display), 0, 0,
+                                  grab_mode_async, grab_mode_async, 0, 0, current_time)
+        if status == 0:  # GrabSuccess; AlreadyGrabbed is 1, GrabFrozen 4
+            lib.XUngrabPointer(display, current_time)
+            lib.XSync(display, 0)
+        return status == 0
+    finally:
+        lib.XCloseDisplay(display)
 
 
 class XSelectionEvent(ctypes.Structure):
@@ -193,6 +222,8 @@ def main(argv):
     cmd = argv[1] if len(argv) > 1 else ""
     if cmd == "tray-owner":
         print(hex(tray_owner()))
+    elif cmd == "pointer-free":
+        print(1 if pointer_free() else 0)
     elif cmd == "clipboard":
         text = clipboard()
         if text is None:

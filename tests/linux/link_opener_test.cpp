@@ -205,8 +205,16 @@ TEST_F(LinkOpenerTest, NoShellEverSeesTheAddress) {
 
 TEST_F(LinkOpenerTest, TheServicesPassAGbkAddressInUtf8) {
   StandInOpener(0);
-  LinuxServices services;
-  EXPECT_TRUE(services.OpenLink("https://vel.test/\xB8\xE8?q=\xD6\xD0\xCE\xC4"));
+  std::function<bool()> open;
+  {
+    LinuxServices services;
+    open = services.LinkOpener("https://vel.test/\xB8\xE8?q=\xD6\xD0\xCE\xC4");
+  }
+  EXPECT_EQ(Args("opener"), std::nullopt) << "nothing runs until the job does";
+  // The job holds all it needs: the services that made it are gone, and it runs on a thread.
+  bool opened = false;
+  std::thread([&] { opened = open(); }).join();
+  EXPECT_TRUE(opened);
   EXPECT_EQ(Args("opener"), Argv{"https://vel.test/\xE6\xAD\x8C?q=\xE4\xB8\xAD\xE6\x96\x87"});
 }
 

@@ -1,6 +1,11 @@
 // Focus, keys and the link bar on the Qt window: Qt's focus widget must be the unit the
 // framework holds focused, and keys must do what the framework says and nothing more.
+#include <QElapsedTimer>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/qt/qt_look.h"
 #include "tests/qt/qt_support.h"
@@ -173,6 +178,11 @@ TEST_F(QtInputTest, EnterDoesNothing) {
 
 class QtLinkTest : public QtProgramTest {
  protected:
+  // The pointer leaves the bar, so that the next window does not open under it.
+  void TearDown() override {
+    if (backend_ && Window()) Leave();
+    QtProgramTest::TearDown();
+  }
   QWidget* Link() const { return W(超级链接框1); }
   ::testing::AssertionResult LinkDrawnIn(QColor ink) {
     return DrawnIn(Grab(Link()), ColourOf(kButtonFace), ink);
@@ -185,41 +195,86 @@ class QtLinkTest : public QtProgramTest {
   const QColor red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
 };
 
-TEST_F(QtLinkTest, RedGreenWhileHoveredAndRedAgainWhenTheLinkDidNotOpen) {
-  EXPECT_TRUE(LinkDrawnIn(red));
-  Hover();
-  EXPECT_TRUE(LinkDrawnIn(green));
-  PressLink();
-  ReleaseLink();
-  EXPECT_TRUE(LinkDrawnIn(green));
-  Leave();
-  EXPECT_FALSE(fw_->LinkVisited());
-  EXPECT_TRUE(LinkDrawnIn(red));
-}
+// What the stand-in opener does, shared with its jobs, which may outlive the test's services.
+struct OpenerControl {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool hold = false;  // jobs wait until released
+  bool released = false;
+  bool outcome = true;
+  int started = 0, finished = 0;
+  std::set<std::thread::id> threads;
 
-// Records the links the program asks to open and reports each as opened.
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  int Finished() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return finished;
+  }
+  int Started() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return started;
+  }
+};
+
+// Records the links the program asks to open, on the loop's thread; its jobs report the outcome
+// the control holds, once released if it holds them.
 class RecordingServices final : public Services {
  public:
-  explicit RecordingServices(std::vector<Text>& links) : links_(links) {}
+  RecordingServices(std::vector<Text>& links, std::shared_ptr<OpenerControl> control)
+      : links_(links), control_(std::move(control)) {}
   void PlayMp3(int, const Text&) override {}
   bool ExitSystem(int, bool) override { return false; }
-  bool OpenLink(const Text& address) override {
+  std::function<bool()> LinkOpener(const Text& address) override {
     links_.push_back(address);
-    return true;
+    return [control = control_] {
+      std::unique_lock<std::mutex> lock(control->mutex);
+      ++control->started;
+      control->threads.insert(std::this_thread::get_id());
+      control->changed.wait_for(lock, std::chrono::seconds(10),
+                                [&] { return !control->hold || control->released; });
+      ++control->finished;
+      return control->outcome;
+    };
   }
   void Stop() override {}
 
  private:
   std::vector<Text>& links_;
+  std::shared_ptr<OpenerControl> control_;
 };
 
 class QtOpenedLinkTest : public QtLinkTest {
  protected:
   std::unique_ptr<Services> MakeServices() override {
-    return std::make_unique<RecordingServices>(links_);
+    return std::make_unique<RecordingServices>(links_, control_);
+  }
+  // Every job has ended, and the loop has had the time to take in their outcomes.
+  void LetOpensEnd(int count) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control_->Finished() >= count; }, 5000));
+    QTest::qWait(100);
   }
   std::vector<Text> links_;
+  std::shared_ptr<OpenerControl> control_ = std::make_shared<OpenerControl>();
 };
+
+TEST_F(QtOpenedLinkTest, RedGreenWhileHoveredAndRedAgainWhenTheLinkDidNotOpen) {
+  control_->outcome = false;
+  EXPECT_TRUE(LinkDrawnIn(red));
+  Hover();
+  EXPECT_TRUE(LinkDrawnIn(green));
+  PressLink();
+  ReleaseLink();
+  LetOpensEnd(1);
+  EXPECT_EQ(links_, std::vector<Text>{texts::kSiteLink});
+  EXPECT_TRUE(LinkDrawnIn(green));
+  Leave();
+  EXPECT_FALSE(fw_->LinkVisited());
+  EXPECT_TRUE(LinkDrawnIn(red));
+}
 
 TEST_F(QtOpenedLinkTest, TheLinkOpensOnThePressAndIsBlueOnceThePointerLeaves) {
   Hover();
@@ -227,9 +282,89 @@ TEST_F(QtOpenedLinkTest, TheLinkOpensOnThePressAndIsBlueOnceThePointerLeaves) {
   EXPECT_EQ(links_, std::vector<Text>{texts::kSiteLink});
   ReleaseLink();
   EXPECT_EQ(links_.size(), 1u);
+  LetOpensEnd(1);
+  EXPECT_TRUE(fw_->LinkVisited());
   EXPECT_TRUE(LinkDrawnIn(green));
   Leave();
   EXPECT_TRUE(LinkDrawnIn(blue));
+}
+
+TEST_F(QtOpenedLinkTest, AFailedOpenAfterASuccessfulOneTakesTheVisitedColourAway) {
+  Hover();
+  PressLink();
+  ReleaseLink();
+  LetOpensEnd(1);
+  ASSERT_TRUE(fw_->LinkVisited());
+  control_->outcome = false;
+  PressLink();
+  ReleaseLink();
+  LetOpensEnd(2);
+  EXPECT_FALSE(fw_->LinkVisited());
+  Leave();
+  EXPECT_TRUE(LinkDrawnIn(red));
+}
+
+TEST_F(QtOpenedLinkTest, WhileTheOpenerRunsTheLoopGoesOnAndThePointerIsFree) {
+  control_->hold = true;
+  Hover();
+  EXPECT_EQ(QWidget::mouseGrabber(), Link()) << "captured while hovered";
+  QElapsedTimer pressed;
+  pressed.start();
+  PressLink();
+  EXPECT_LT(pressed.elapsed(), 500) << "the press returns at once";
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "the pointer is free while the opener runs";
+  ReleaseLink();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return control_->Started() == 1; }, 2000));
+  EXPECT_FALSE(control_->threads.count(std::this_thread::get_id())) << "not on the loop's thread";
+
+  // The clock label is rewritten each second meanwhile.
+  std::set<Text> shown{Caption(现在时间)};
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 2300) {
+    QTest::qWait(50);
+    shown.insert(Caption(现在时间));
+  }
+  EXPECT_GE(shown.size(), 3u) << "clock label values seen over 2.3 s";
+  EXPECT_EQ(control_->Finished(), 0);
+  EXPECT_FALSE(fw_->LinkVisited()) << "not visited before the open ends";
+
+  // A second press while the first runs starts a second open.
+  PressLink();
+  ReleaseLink();
+  EXPECT_EQ(links_.size(), 2u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return control_->Started() == 2; }, 2000));
+  control_->Release();
+  LetOpensEnd(2);
+  EXPECT_TRUE(fw_->LinkVisited());
+  Leave();
+  EXPECT_TRUE(LinkDrawnIn(blue));
+}
+
+TEST_F(QtOpenedLinkTest, AnOpenEndingAfterTheEndPathReportsNothing) {
+  control_->hold = true;
+  Hover();
+  PressLink();
+  ReleaseLink();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return control_->Started() == 1; }, 2000));
+  fw_->EndProgram();
+  control_->Release();
+  LetOpensEnd(1);
+  EXPECT_FALSE(fw_->LinkVisited());
+}
+
+TEST_F(QtOpenedLinkTest, AnOpenEndingAfterTheBackendAndFrameworkAreGoneReportsNothing) {
+  control_->hold = true;
+  Hover();
+  PressLink();
+  ReleaseLink();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return control_->Started() == 1; }, 2000));
+  Leave();
+  backend_.reset();  // first, as the fixture does: the window refers to the framework
+  fw_.reset();
+  program_.reset();
+  control_->Release();
+  LetOpensEnd(1);  // a call into either would crash, or show under the sanitizers
 }
 
 }  // namespace
