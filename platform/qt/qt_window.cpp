@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleOptionButton>
+#include <limits>
 
 #include "platform/qt/gbk.h"
 #include "platform/qt/qt_look.h"
@@ -99,6 +100,7 @@ class EditUnit : public QLineEdit, public UnitWidget {
       : QLineEdit(parent), UnitWidget(window, unit) {
     setFocusPolicy(Qt::StrongFocus);
     setFrame(true);
+    setMaxLength(std::numeric_limits<int>::max());  // Qt would cut a paste at 32,767
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::Text, Qt::black);

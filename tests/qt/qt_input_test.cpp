@@ -1,5 +1,6 @@
 // Focus, keys and the link bar on the Qt window: Qt's focus widget must be the unit the
 // framework holds focused, and keys must do what the framework says and nothing more.
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <chrono>
 #include <condition_variable>
@@ -172,6 +173,19 @@ TEST_F(QtInputTest, EnterDoesNothing) {
     EXPECT_EQ(Content(编辑框时), "12");
     EXPECT_EQ(Shown(编辑框时), "12");
   }
+}
+
+// The boxes have no length limit: Qt's own would cut a paste at 32,767 characters.
+TEST_F(QtInputTest, APasteLongerThanQtsDefaultLimitArrivesWhole) {
+  QString pasted;
+  for (int i = 0; i < 100'000; ++i) pasted += QChar(u'a' + i % 26);
+  QApplication::clipboard()->setText(pasted);
+  Click(编辑框1);
+  Press(Qt::Key_V, Qt::ControlModifier);
+  // Lengths first: a failed comparison of the whole texts would print 200,000 characters.
+  ASSERT_EQ(Content(编辑框1).size(), 100'000u);
+  EXPECT_TRUE(Content(编辑框1) == pasted.toStdString());
+  EXPECT_EQ(Shown(编辑框1).size(), 100'000);
 }
 
 // ---------------------------------------------------------------- the link bar
