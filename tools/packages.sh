@@ -23,9 +23,11 @@ need_packages() {
 BUILD_PACKAGES=(g++ make cmake pkg-config tzdata qt6-base-dev libgl-dev libxcb1-dev libmpg123-dev
   mpg123 fonts-arphic-uming)
 # Testing it besides: GoogleTest, an X server with a window manager and a notification area,
-# input and screenshots, a mock logind on a private bus, tone and MP3 makers, a fake clock.
+# input and screenshots, a mock logind on a private bus, tone and MP3 makers, a fake clock, the
+# accessibility bus and a reader of it.
 TEST_PACKAGES=(libgtest-dev xvfb xauth openbox trayer xdotool imagemagick x11-utils dbus
-  python3-dbusmock sox lame faketime iproute2)
+  python3-dbusmock sox lame faketime iproute2 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  python3-gi)
 # The sanitizer build and the fuzz targets: clang with libFuzzer and its sanitizer runtimes.
 HARDENING_PACKAGES=(clang libclang-rt-14-dev llvm-14)
 # The 32-bit Windows build and its run under Wine.

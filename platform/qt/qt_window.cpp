@@ -1,9 +1,11 @@
 #include "platform/qt/qt_window.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 
 #include "platform/qt/gbk.h"
 #include "platform/qt/qt_look.h"
+#include "schedule/window_description/window_description.h"
 
 namespace pellowin::qt {
 namespace {
@@ -37,12 +40,18 @@ class UnitWidget {
   UnitId unit_;
 };
 
-// Back colour filled, one line, clipped at the right edge, never wrapped.
-class LabelUnit : public QWidget, public UnitWidget {
+// Back colour filled, one line, clipped at the right edge, never wrapped. A QLabel, so that
+// screen readers read it as one and a box it is the buddy of takes it as its name.
+class LabelUnit : public QLabel, public UnitWidget {
  public:
   LabelUnit(QtWindow& window, UnitId unit, QWidget* parent)
-      : QWidget(parent), UnitWidget(window, unit) {}
-  void Refresh() override { update(); }
+      : QLabel(parent), UnitWidget(window, unit) {
+    setTextFormat(Qt::PlainText);
+  }
+  void Refresh() override {
+    setText(FromGbk(PropText(Model(), unit_, kLabelCaption)));
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -51,8 +60,7 @@ class LabelUnit : public QWidget, public UnitWidget {
     p.fillRect(rect(), ColourOf(AsInt(Model().Get(unit_, kLabelBackColour))));
     p.setFont(FontOf(std::get<Font>(Model().Get(unit_, kLabelFont))));
     p.setPen(ColourOf(AsInt(Model().Get(unit_, kLabelTextColour))));
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               FromGbk(PropText(Model(), unit_, kLabelCaption)));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
   }
 };
 
@@ -148,6 +156,16 @@ class LinkUnit : public QWidget, public UnitWidget {
   }
   void Refresh() override { update(); }
   bool Hovered() const { return hovered_; }
+  QString Caption() const {
+    Text caption = PropText(Model(), unit_, kLinkCaption);
+    return FromGbk(caption.empty() ? PropText(Model(), unit_, kLinkTarget) : caption);
+  }
+  void Open() {
+    // The pointer is free before the open starts; while a button is down the bar gets the
+    // moves anyway, and sees leaving by them.
+    Grab(false);
+    window_.Core().LinkPressed(unit_);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -161,9 +179,7 @@ class LinkUnit : public QWidget, public UnitWidget {
       colour = kVisitedColour;
     }
     p.setPen(ColourOf(AsInt(Model().Get(unit_, colour))));
-    Text caption = PropText(Model(), unit_, kLinkCaption);
-    if (caption.empty()) caption = PropText(Model(), unit_, kLinkTarget);
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, FromGbk(caption));
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, Caption());
   }
   void enterEvent(QEnterEvent*) override { SetHovered(true); }
   void leaveEvent(QEvent*) override { SetHovered(false); }
@@ -173,11 +189,7 @@ class LinkUnit : public QWidget, public UnitWidget {
     if (hovered_ && e->buttons() == Qt::NoButton) Grab(true);
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
-    // The pointer is free before the open starts; while a button is down the bar gets the
-    // moves anyway, and sees leaving by them.
-    Grab(false);
-    window_.Core().LinkPressed(unit_);
+    if (e->button() == Qt::LeftButton) Open();
   }
 
  private:
@@ -200,6 +212,39 @@ class LinkUnit : public QWidget, public UnitWidget {
   bool hovered_ = false, grabbed_ = false;
 };
 
+// To a screen reader the bar is a link, read by its caption, and its press opens it.
+class LinkAccessible : public QAccessibleWidget {
+ public:
+  explicit LinkAccessible(LinkUnit* link) : QAccessibleWidget(link, QAccessible::Link) {}
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? Link()->Caption() : QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& action) override {
+    // As with the mouse: a disabled bar takes no press.
+    if (action == pressAction() && Link()->isEnabled()) Link()->Open();
+  }
+
+ private:
+  LinkUnit* Link() const { return static_cast<LinkUnit*>(widget()); }
+};
+
+// Our widgets that Qt would take for plain QWidgets; Qt's own interfaces serve the rest.
+QAccessibleInterface* AccessibleOf(const QString&, QObject* object) {
+  if (auto* link = dynamic_cast<LinkUnit*>(object)) return new LinkAccessible(link);
+  // A plain top-level widget would read as a nameless filler.
+  if (auto* window = dynamic_cast<QtWindow*>(object))
+    return new QAccessibleWidget(window, QAccessible::Window);
+  return nullptr;
+}
+
+// The label that names each box; a box takes its buddy label's caption as its name.
+constexpr std::pair<UnitId, UnitId> kBoxLabels[] = {
+    {unit::编辑框年, unit::标签4}, {unit::编辑框月, unit::标签5}, {unit::编辑框日, unit::小时},
+    {unit::编辑框时, unit::标签1}, {unit::编辑框分, unit::标签2}, {unit::编辑框秒, unit::标签10},
+    {unit::编辑框1, unit::标签8},
+};
+
 UnitWidget* AsUnit(QWidget* w) {
   return dynamic_cast<UnitWidget*>(w);
 }
@@ -215,6 +260,7 @@ QtWindow::QtWindow(Framework& framework, const UnitModel& model)
   setAttribute(Qt::WA_DeleteOnClose, false);
   setFocusPolicy(Qt::StrongFocus);  // holds the keys while the focused unit is disabled
   setAutoFillBackground(true);
+  QAccessible::installFactory(AccessibleOf);
   Build();
   RefreshWindow();
   Place();
@@ -258,6 +304,10 @@ void QtWindow::Build() {
     w->installEventFilter(this);
     widgets_[desc.id] = w;
     Refresh(desc.id);
+  }
+  for (const auto& [box, label] : kBoxLabels) {
+    auto* caption = dynamic_cast<QLabel*>(WidgetOf(label));
+    if (caption && WidgetOf(box)) caption->setBuddy(WidgetOf(box));
   }
   installEventFilter(this);
 }
