@@ -70,6 +70,17 @@ else
   fail "the link's press action should run xdg-open https://vel.test/, it got '$(cat "$opened" 2>/dev/null)'"
 fi
 
+# With the bridge on, the program still ends cleanly (under the sanitizers: with nothing leaked).
+xdotool windowfocus "$win" sleep 0.2 key Escape
+if poll 5 eval '! alive "$app"'; then
+  wait "$app"
+  code=$?
+  app=""
+  if [ "$code" -eq 0 ]; then pass "Esc ends the program with 0"; else fail "Esc: exit code $code, want 0 (log: $work/pellowin.log)"; fi
+else
+  fail "Esc did not end the program"
+fi
+
 note_first=1
 summary
 [ "$failed" -eq 0 ]
