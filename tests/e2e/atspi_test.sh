@@ -29,9 +29,12 @@ session_up() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / o
 poll 10 session_up || fatal "the session bus did not come up (see $work/session-bus.log)"
 "$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
 started+=($!)
+# Asked of the bus first: a call to a name nobody owns yet would start a second launcher.
 a11y_up() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null |
-    grep -q unix:
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true' &&
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+      2>/dev/null | grep -q unix:
 }
 poll 10 a11y_up || fatal "the accessibility bus did not come up (see $work/launcher.log)"
 
