@@ -9,8 +9,11 @@
 int main(int argc, char** argv) {
   // Repainting the clock label through X shared memory costs a round trip, and two more
   // wakeups, every second while the program only waits; the socket path costs none.
-  if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+  // The display connection reads it once; programs started later get the user's environment.
+  const bool userSetShm = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+  if (!userSetShm) qputenv("QT_XCB_NO_MITSHM", "1");
   QApplication app(argc, argv);
+  if (!userSetShm) qunsetenv("QT_XCB_NO_MITSHM");
   pellowin::qt::QtBackend backend(std::make_unique<pellowin::linux_desktop::LinuxServices>());
   return pellowin::RunProgram(backend);
 }

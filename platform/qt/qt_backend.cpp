@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStyleHints>
 #include <algorithm>
@@ -217,7 +218,10 @@ std::optional<Text> QtBackend::ShowOpenFileDialog(const OpenFileRequest& request
   const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   TakeBackActivation();
   if (!accepted) return std::nullopt;
-  return ToGbk(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+  const QString chosen = dialog.selectedFiles().first();
+  // As on Windows, a relative path typed later is taken from the chosen file's folder.
+  if (!request.keepCurrentDirectory) QDir::setCurrent(QFileInfo(chosen).absolutePath());
+  return ToGbk(QDir::toNativeSeparators(chosen));
 }
 
 bool QtBackend::SetTrayIcon(std::span<const std::uint8_t> ico, const Text& tip) {

@@ -37,9 +37,10 @@ QIcon IconOf(std::span<const std::uint8_t> ico) {
 }
 
 QString StyleSheetFor(int scheme) {
-  if (scheme != 3) return {};
-  // Scheme 3: soft lavender controls with edit frames in RGB(198,197,215). Only the standard
-  // controls are named, so labels, the link bar and window frames keep their drawing.
+  if (scheme < 1 || scheme > 3) return {};
+  // Soft lavender controls with edit frames in RGB(198,197,215), as the Windows build draws for
+  // every scheme. Only the standard controls are named, so labels, the link bar and window
+  // frames keep their drawing.
   return QStringLiteral(R"(
 QPushButton {
   color: black;

@@ -93,6 +93,7 @@ cat >"$work/bin/xdg-open" <<EOF
 #!/bin/sh
 unset LD_PRELOAD FAKETIME
 echo "start \$(date +%s%6N) \$*" >>"$opener_log"
+echo "mitshm \${QT_XCB_NO_MITSHM-unset}" >>"$opener_log"
 sleep 6
 echo "end \$(date +%s%6N)" >>"$opener_log"
 EOF
@@ -352,6 +353,13 @@ if [ "${starts:-0}" -eq 1 ] && [ "${address:-}" = https://vel.test/ ] &&
   pass "the click started the slow xdg-open with https://vel.test/ $(((started_us - clicked_us) / 1000)) ms after it, still running past $(hms "$power_at")"
 else
   fail "the click should start xdg-open once with https://vel.test/, running past $(hms "$power_at"); its log: $(tr '\n' ';' <"$opener_log" 2>/dev/null)"
+fi
+# The program turns X shared memory off for itself only: the opener gets the user's environment.
+mitshm=$(sed -n 's/^mitshm //p' "$opener_log" 2>/dev/null | head -n1)
+if [ "$mitshm" = unset ]; then
+  pass "the opener gets the user's environment, without QT_XCB_NO_MITSHM"
+else
+  fail "the opener should not get QT_XCB_NO_MITSHM, which the user did not set: '${mitshm:-no log}'"
 fi
 # Still running when the program stopped waiting for it: an opened link, in its visited blue.
 park_pointer

@@ -1,6 +1,9 @@
 // Boxes and the file dialog the program opens: modal to the window, with the clock ticking
 // underneath, in the program's visual style, and handing the window back when they close.
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QTemporaryDir>
 
 #include "platform/qt/qt_look.h"
 #include "tests/qt/qt_support.h"
@@ -64,7 +67,46 @@ TEST_F(QtModalTest, TheSongDialogOffersMp3FilesAndCancellingEmptiesTheSongBox) {
   EXPECT_EQ(Box(编辑框1)->text(), "");
 }
 
+// As on Windows, a confirmed song leaves the current directory at its folder, unless the
+// dialog unit asks to keep it.
+TEST_F(QtModalTest, AConfirmedSongMovesTheCurrentDirectoryToItsFolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString song = dir.filePath("a.mp3");
+  QFile file(song);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString start = QDir::currentPath();
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "moved");
+    QDir::setCurrent(start);
+    fw_->SetUnitProperty(启动窗口, 通用对话框1, prop::kKeepCurrentDirectory, keep);
+    ModalCloser closer([&](QWidget* box) {
+      auto* dialog = qobject_cast<QFileDialog*>(box);
+      ASSERT_TRUE(dialog);
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_TRUE(name);
+      name->setText(song);  // typed, as a user would
+      static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+    });
+    Click(按钮1);
+    ASSERT_EQ(closer.Seen().size(), 1);
+    EXPECT_EQ(Content(编辑框1), ToGbk(QDir::toNativeSeparators(song)));
+    EXPECT_EQ(QDir(QDir::currentPath()), QDir(keep ? start : dir.path()));
+  }
+  QDir::setCurrent(start);
+}
+
 // ---------------------------------------------------------------- the visual style
+
+TEST_F(QtModalTest, EverySchemeFromOneToThreeSwitchesTheStyleOn) {
+  for (int scheme : {0, 1, 2, 3, 4, -1}) {
+    fw_->SetVisualStyle(scheme);
+    EXPECT_EQ(qApp->styleSheet().contains("rgb(198, 197, 215)"), scheme >= 1 && scheme <= 3)
+        << "scheme " << scheme;
+  }
+  fw_->SetVisualStyle(3);
+}
 
 // Scheme 3, switched on at start, reaches the standard controls of the boxes the program opens;
 // the window's labels keep their own drawing.

@@ -65,6 +65,7 @@ class ModalCloser {
       state->handled.emplace_back(box);
       state->seen << box->windowTitle();
       if (state->during) state->during(box);
+      if (!box->isVisible()) return;  // closed by the test itself
       if (auto* message = qobject_cast<QMessageBox*>(box)) {
         QTest::mouseClick(message->button(QMessageBox::Ok), Qt::LeftButton);
       } else if (auto* dialog = qobject_cast<QDialog*>(box)) {
