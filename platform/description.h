@@ -20,6 +20,7 @@ struct UnitSpec {
   bool visible = true, disabled = false, tabStop = false;
   int tabIndex = 0;
   Settings settings;
+  UnitId labelledBy = 0;  // the label that names this unit to screen readers; 0 for none
 };
 
 // Binds one event of one unit to a handler, by the handler's name.

@@ -15,7 +15,6 @@
 
 #include "platform/qt/gbk.h"
 #include "platform/qt/qt_look.h"
-#include "schedule/window_description/window_description.h"
 
 namespace pellowin::qt {
 namespace {
@@ -238,13 +237,6 @@ QAccessibleInterface* AccessibleOf(const QString&, QObject* object) {
   return nullptr;
 }
 
-// The label that names each box; a box takes its buddy label's caption as its name.
-constexpr std::pair<UnitId, UnitId> kBoxLabels[] = {
-    {unit::编辑框年, unit::标签4}, {unit::编辑框月, unit::标签5}, {unit::编辑框日, unit::小时},
-    {unit::编辑框时, unit::标签1}, {unit::编辑框分, unit::标签2}, {unit::编辑框秒, unit::标签10},
-    {unit::编辑框1, unit::标签8},
-};
-
 UnitWidget* AsUnit(QWidget* w) {
   return dynamic_cast<UnitWidget*>(w);
 }
@@ -305,9 +297,10 @@ void QtWindow::Build() {
     widgets_[desc.id] = w;
     Refresh(desc.id);
   }
-  for (const auto& [box, label] : kBoxLabels) {
-    auto* caption = dynamic_cast<QLabel*>(WidgetOf(label));
-    if (caption && WidgetOf(box)) caption->setBuddy(WidgetOf(box));
+  // A box takes the caption of its buddy label as its name.
+  for (const UnitSpec& desc : model_.Window().units) {
+    auto* caption = dynamic_cast<QLabel*>(WidgetOf(desc.labelledBy));
+    if (caption && WidgetOf(desc.id)) caption->setBuddy(WidgetOf(desc.id));
   }
   installEventFilter(this);
 }

@@ -225,6 +225,17 @@ WindowDescription Build() {
       {unit::编辑框分, event::kGotFocus, "ClearMinuteBox"},
       {unit::编辑框时, event::kGotFocus, "ClearHourBox"},
   };
+  // Each box is named by the label beside it: 小时 shows 日.
+  const std::pair<UnitId, UnitId> labels[] = {
+      {unit::编辑框年, unit::标签4}, {unit::编辑框月, unit::标签5}, {unit::编辑框日, unit::小时},
+      {unit::编辑框时, unit::标签1}, {unit::编辑框分, unit::标签2}, {unit::编辑框秒, unit::标签10},
+      {unit::编辑框1, unit::标签8},
+  };
+  for (UnitSpec& u : window.units) {
+    for (const auto& [box, label] : labels) {
+      if (u.id == box) u.labelledBy = label;
+    }
+  }
   return {{window}};
 }
 
