@@ -473,7 +473,7 @@ void Win32Backend::DrawItem(const DRAWITEMSTRUCT& item) {
     DrawPushButton(dc, item.rcItem, Wide(AsText(model_->Get(unit, kButtonCaption))),
                    FontFor(std::get<Font>(model_->Get(unit, kButtonFont))),
                    (item.itemState & ODS_SELECTED) != 0, (item.itemState & ODS_FOCUS) != 0,
-                   (item.itemState & ODS_DISABLED) == 0);
+                   (item.itemState & ODS_DISABLED) == 0, DT_NOPREFIX);
   }
 }
 
