@@ -1,4 +1,5 @@
-// The styled buttons of other windows draw their mnemonics as the system's do.
+// What the system theme must not change: the boxes' own colours, and the styled buttons of
+// other windows drawing their mnemonics as the system's do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 
 namespace pellowin::win32::testing {
 namespace {
+
+using namespace unit;
 
 // Pixels as 0xRRGGBB, row by row.
 struct Image {
@@ -53,6 +56,65 @@ Image Shown(HWND control) {
     BitBlt(dc, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
     ReleaseDC(control, screen);
   });
+}
+
+// ---------------------------------------------------------------- the boxes' colours
+
+// Dark system window colours for the test's time.
+class DarkTheme {
+ public:
+  DarkTheme() {
+    for (int i = 0; i < 2; ++i) saved_[i] = GetSysColor(elements_[i]);
+    const COLORREF dark[] = {RGB(32, 32, 32), RGB(230, 230, 230)};
+    SetSysColors(2, elements_, dark);
+  }
+  ~DarkTheme() { SetSysColors(2, elements_, saved_); }
+  DarkTheme(const DarkTheme&) = delete;
+  DarkTheme& operator=(const DarkTheme&) = delete;
+
+ private:
+  const int elements_[2] = {COLOR_WINDOW, COLOR_WINDOWTEXT};
+  COLORREF saved_[2] = {};
+};
+
+using EditColourTest = StartWindowTest;
+
+TEST_F(EditColourTest, ABoxStaysBlackOnWhiteUnderADarkTheme) {
+  const DarkTheme dark;
+  ASSERT_EQ(GetSysColor(COLOR_WINDOW), RGB(32, 32, 32));
+  fw_->SetUnitProperty(启动窗口, 编辑框1, prop::kContent, Text("WWWW"));
+  HWND box = Control(编辑框1);
+  for (bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    fw_->SetUnitProperty(启动窗口, 编辑框1, prop::kDisabled, !enabled);
+    Pump(50);
+
+    // The answer the box gets for its colours: a disabled box asks as a static control does.
+    const Image answer = Render(4, 4, [&](HDC dc) {
+      SetDCBrushColor(dc, RGB(1, 2, 3));  // the box's own colour, not one the DC had
+      const auto brush = reinterpret_cast<HBRUSH>(
+          SendMessageW(Window(), enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+                       reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
+      EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+      EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+      RECT r{0, 0, 4, 4};
+      if (brush) FillRect(dc, &r, brush);
+    });
+    EXPECT_EQ(answer.At(1, 1), 0xFFFFFFu) << std::hex << answer.At(1, 1);
+
+    // What it then draws: a white back, and dark text where it was light on the theme's.
+    const Image shown = Shown(box);
+    ASSERT_GT(shown.width, 8);
+    EXPECT_EQ(shown.At(shown.width - 4, shown.height / 2), 0xFFFFFFu)
+        << std::hex << shown.At(shown.width - 4, shown.height / 2);
+    if (enabled) {
+      int darkest = 255;
+      for (DWORD p : shown.pixels)
+        darkest = std::min(darkest,
+                           static_cast<int>(std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF})));
+      EXPECT_LT(darkest, 64) << "no dark text";
+    }
+  }
 }
 
 // ---------------------------------------------------------------- mnemonics
