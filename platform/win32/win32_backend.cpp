@@ -148,7 +148,12 @@ bool Win32Backend::BuildWindow(const UnitModel& model) {
   // From the last unit to the first: each new child goes on top, so the first unit of the
   // description lies above the rest.
   const auto& units = model.Window().units;
-  for (auto it = units.rbegin(); it != units.rend(); ++it) CreateUnit(*it);
+  for (auto it = units.rbegin(); it != units.rend(); ++it) {
+    if (!CreateUnit(*it)) {
+      DestroyWindow();  // a window with a unit missing is as unloadable as no window
+      return false;
+    }
+  }
   for (auto it = units.rbegin(); it != units.rend(); ++it) {
     if (it->type == UnitType::Timer)
       ticks_.SetPeriod(it->id, AsInt(model.Get(it->id, kPeriod)), WallMs());
@@ -157,7 +162,7 @@ bool Win32Backend::BuildWindow(const UnitModel& model) {
   return true;
 }
 
-void Win32Backend::CreateUnit(const UnitSpec& desc) {
+bool Win32Backend::CreateUnit(const UnitSpec& desc) {
   const DWORD child = WS_CHILD | WS_CLIPSIBLINGS;
   const wchar_t* cls = nullptr;
   DWORD style = child, exStyle = 0;
@@ -178,12 +183,12 @@ void Win32Backend::CreateUnit(const UnitSpec& desc) {
       cls = kLinkClass;
       break;
     default:
-      return;  // timers and the common dialog are never shown
+      return true;  // timers and the common dialog are never shown
   }
   HWND parent = desc.parent == kWindowUnit ? window_ : ControlOf(desc.parent);
   HWND control = CreateWindowExW(exStyle, cls, L"", style, desc.left, desc.top, desc.width,
                                  desc.height, parent, nullptr, instance_, this);
-  if (!control) return;
+  if (!control) return false;
   // A new child goes below its siblings; this one belongs above those made before it.
   SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   controls_[desc.id] = control;
@@ -191,7 +196,10 @@ void Win32Backend::CreateUnit(const UnitSpec& desc) {
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                FALSE);
   SetWindowSubclass(control, ControlProc, kControlSubclass, reinterpret_cast<DWORD_PTR>(this));
+  // The control's own limit would cut a longer paste at 30,000 characters; 0 lifts it.
+  if (desc.type == UnitType::EditBox) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
   Refresh(desc.id);
+  return true;
 }
 
 void Win32Backend::Refresh(UnitId unit) {
@@ -223,6 +231,13 @@ void Win32Backend::Refresh(UnitId unit) {
       break;
     case UnitType::Label:
       SetWindowTextW(control, Wide(AsText(model_->Get(unit, kLabelCaption))).c_str());
+      break;
+    // Painted by us, but the window text is what accessibility tools read as the name.
+    case UnitType::HyperLinker:
+      SetWindowTextW(control, Wide(LinkText(unit)).c_str());
+      break;
+    case UnitType::GroupBox:
+      SetWindowTextW(control, Wide(AsText(model_->Get(unit, kGroupCaption))).c_str());
       break;
     default:
       break;
@@ -345,6 +360,19 @@ LRESULT Win32Backend::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
       DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:  // sent for a disabled or read-only box
+      // The box's own colours, not the system theme's.
+      if (const UnitId unit = UnitOf(reinterpret_cast<HWND>(lParam));
+          unit && model_->TypeOf(unit) == UnitType::EditBox) {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        const COLORREF back = ColourRef(AsInt(model_->Get(unit, kEditBackColour)));
+        SetTextColor(dc, ColourRef(AsInt(model_->Get(unit, kEditTextColour))));
+        SetBkColor(dc, back);
+        SetDCBrushColor(dc, back);
+        return reinterpret_cast<LRESULT>(GetStockObject(DC_BRUSH));
+      }
+      break;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
         framework_->Deactivated();
@@ -473,8 +501,13 @@ void Win32Backend::DrawItem(const DRAWITEMSTRUCT& item) {
     DrawPushButton(dc, item.rcItem, Wide(AsText(model_->Get(unit, kButtonCaption))),
                    FontFor(std::get<Font>(model_->Get(unit, kButtonFont))),
                    (item.itemState & ODS_SELECTED) != 0, (item.itemState & ODS_FOCUS) != 0,
-                   (item.itemState & ODS_DISABLED) == 0);
+                   (item.itemState & ODS_DISABLED) == 0, DT_NOPREFIX);
   }
+}
+
+Text Win32Backend::LinkText(UnitId link) const {
+  Text caption = AsText(model_->Get(link, kLinkCaption));
+  return caption.empty() ? AsText(model_->Get(link, kLinkTarget)) : caption;
 }
 
 LRESULT CALLBACK Win32Backend::LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -502,12 +535,10 @@ LRESULT Win32Backend::OnLink(HWND link, UINT message, WPARAM wParam, LPARAM lPar
       } else if (framework_->LinkVisited()) {
         colour = kVisitedColour;
       }
-      Text caption = AsText(model_->Get(unit, kLinkCaption));
-      if (caption.empty()) caption = AsText(model_->Get(unit, kLinkTarget));
       HGDIOBJ old = SelectObject(dc, FontFor(std::get<Font>(model_->Get(unit, kLinkFont))));
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, ColourRef(AsInt(model_->Get(unit, colour))));
-      DrawTextW(dc, Wide(caption).c_str(), -1, &r,
+      DrawTextW(dc, Wide(LinkText(unit)).c_str(), -1, &r,
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
       SelectObject(dc, old);
       EndPaint(link, &ps);

@@ -65,9 +65,10 @@ class Win32Backend final : public Backend {
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnLink(HWND link, UINT message, WPARAM wParam, LPARAM lParam);
   bool OnKey(const MSG& message);
-  void CreateUnit(const UnitSpec& desc);
+  bool CreateUnit(const UnitSpec& desc);  // false when its control cannot be made
   void Refresh(UnitId unit);
   void DrawItem(const DRAWITEMSTRUCT& item);
+  Text LinkText(UnitId link) const;  // the caption, or the address when there is none
   void ArmTimer();
   void PutBackTrayIcon();
   void RemoveTrayIcon();

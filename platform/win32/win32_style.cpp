@@ -59,9 +59,12 @@ LRESULT CALLBACK ForeignProc(HWND control, UINT message, WPARAM wParam, LPARAM l
       RECT r;
       GetClientRect(control, &r);
       const LRESULT state = SendMessageW(control, BM_GETSTATE, 0, 0);
+      // Mnemonics as the system draws them: underlined only while the window shows accelerators.
+      const bool hideAccel = SendMessageW(control, WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL;
       DrawPushButton(dc, r, TextOf(control),
                      reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)),
-                     (state & BST_PUSHED) != 0, GetFocus() == control, IsWindowEnabled(control));
+                     (state & BST_PUSHED) != 0, GetFocus() == control, IsWindowEnabled(control),
+                     hideAccel ? DT_HIDEPREFIX : 0);
       EndPaint(control, &ps);
       return 0;
     }
@@ -107,7 +110,7 @@ void StyleForeignControl(HWND control) {
 }
 
 void DrawPushButton(HDC dc, RECT rect, const std::wstring& caption, HFONT font, bool pressed,
-                    bool focused, bool enabled) {
+                    bool focused, bool enabled, UINT prefix) {
   if (StyleOn()) {
     FillGradient(dc, rect, pressed ? kButtonPressed : kButtonTop,
                  pressed ? kButtonPressed : kButtonBottom);
@@ -122,11 +125,10 @@ void DrawPushButton(HDC dc, RECT rect, const std::wstring& caption, HFONT font, 
   RECT text = rect;
   InflateRect(&text, -3, -2);
   RECT measured = text;
-  DrawTextW(dc, caption.c_str(), -1, &measured,
-            DT_CENTER | DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+  DrawTextW(dc, caption.c_str(), -1, &measured, DT_CENTER | DT_WORDBREAK | DT_CALCRECT | prefix);
   const int height = measured.bottom - measured.top;
   text.top += (text.bottom - text.top - height) / 2;
-  DrawTextW(dc, caption.c_str(), -1, &text, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+  DrawTextW(dc, caption.c_str(), -1, &text, DT_CENTER | DT_WORDBREAK | prefix);
   SelectObject(dc, old);
   if (focused) {
     RECT focus = rect;

@@ -12,8 +12,9 @@ namespace pellowin::win32 {
 void SetScheme(int scheme);
 bool StyleOn();
 
+// prefix: how DrawText takes '&' in the caption (DT_NOPREFIX, 0 or DT_HIDEPREFIX).
 void DrawPushButton(HDC dc, RECT rect, const std::wstring& caption, HFONT font, bool pressed,
-                    bool focused, bool enabled);
+                    bool focused, bool enabled, UINT prefix);
 // An edit control's frame, for WM_NCPAINT; false when the style is off.
 bool PaintEditFrame(HWND edit);
 // A group box's frame, for WM_PAINT; false when the style is off.

@@ -1,6 +1,7 @@
 // Keys, clicks, the message box's own loop and the notification icon, through the real controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,27 @@ TEST_F(InputTest, ClickingIntoABoxAndTypingPutsTheTextInTheModel) {
   Type(编辑框分, L"07");
   EXPECT_EQ(WindowText(Control(编辑框分)), L"07");
   EXPECT_EQ(Content(编辑框分), "07");
+}
+
+TEST_F(InputTest, APasteOfAHundredThousandCharactersReachesTheModelWhole) {
+  std::wstring text(100000, L'\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<wchar_t>(L'a' + i % 26);
+  ASSERT_TRUE(OpenClipboard(Window()));
+  EmptyClipboard();
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  ASSERT_NE(data, nullptr);
+  std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(GlobalLock(data)));
+  GlobalUnlock(data);
+  if (!SetClipboardData(CF_UNICODETEXT, data)) GlobalFree(data);  // the clipboard owns it if set
+  CloseClipboard();
+
+  ClickControl(编辑框1);
+  ASSERT_TRUE(FocusIsOn(*fw_, *backend_, 编辑框1));
+  SendMessageW(Control(编辑框1), EM_SETSEL, 0, -1);
+  SendMessageW(Control(编辑框1), WM_PASTE, 0, 0);  // what Ctrl+V does
+  Pump(50);
+  EXPECT_EQ(GetWindowTextLengthW(Control(编辑框1)), 100000);
+  EXPECT_EQ(Content(编辑框1), Narrow(text));
 }
 
 // Watches for the message box from a thread timer, which its own loop runs; closes it with

@@ -1,9 +1,15 @@
-// The start window as real Win32 windows: frame, placement, controls, stacking and icons.
+// The start window as real Win32 windows: frame, placement, controls, stacking, captions, icons,
+// and the fatal error when a control cannot be made.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "app/program.h"
+#include "platform/win32/win32_text.h"
 #include "schedule/window_description/icons.h"
 #include "tests/win32/win32_fixtures.h"
 
@@ -97,6 +103,83 @@ TEST_F(WindowTest, AnEarlierUnitLiesAboveALaterOneWhereTheyOverlap) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
     EXPECT_EQ(ChildWindowFromPointEx(Window(), c.at, CWP_SKIPINVISIBLE), Control(c.top));
+  }
+}
+
+// Accessibility tools name a control by its window text, so each carries its caption.
+TEST_F(WindowTest, EachControlsWindowTextIsItsCaption) {
+  const std::map<UnitType, int> captionOf = {{UnitType::Label, prop::kLabelCaption},
+                                             {UnitType::Button, prop::kButtonCaption},
+                                             {UnitType::HyperLinker, prop::kLinkCaption},
+                                             {UnitType::GroupBox, prop::kGroupCaption}};
+  for (const UnitSpec& desc : fw_->Model().Window().units) {
+    const auto caption = captionOf.find(desc.type);
+    if (caption == captionOf.end()) continue;
+    SCOPED_TRACE(::testing::Message() << std::hex << desc.id);
+    EXPECT_EQ(WindowText(Control(desc.id)),
+              Wide(AsText(fw_->Model().Get(desc.id, caption->second))));
+  }
+}
+
+// Refuses the first child window of one class that the thread goes on to create.
+const wchar_t* refusedClass = nullptr;
+LRESULT CALLBACK RefuseOneChild(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND && refusedClass) {
+    const CREATESTRUCTW& create = *reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+    if ((create.style & WS_CHILD) && !IS_INTRESOURCE(create.lpszClass) &&
+        lstrcmpiW(create.lpszClass, refusedClass) == 0) {
+      refusedClass = nullptr;
+      return 1;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Reads and closes the fatal box from a thread timer, which the box's own loop runs; ends the
+// message loop instead if no box has come after three seconds.
+struct FatalWatch {
+  DWORD start = GetTickCount();
+  bool seen = false;
+  std::wstring text;
+};
+FatalWatch* fatalWatch = nullptr;
+
+void CALLBACK WatchForFatalBox(HWND, UINT, UINT_PTR, DWORD) {
+  if (!fatalWatch || fatalWatch->seen) return;
+  if (HWND box = FindWindowW(L"#32770", L"\u9519\u8BEF")) {  // 错误
+    fatalWatch->seen = true;
+    fatalWatch->text = WindowText(GetDlgItem(box, 0xFFFF));
+    SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  } else if (GetTickCount() - fatalWatch->start > 3000) {
+    PostQuitMessage(0);
+  }
+}
+
+TEST(StartWindowFailure, AControlThatCannotBeMadeIsTheFatalStartError) {
+  for (const wchar_t* cls : {L"Edit", L"Static", L"Button", L"PellowinLinkBar"}) {
+    SCOPED_TRACE(::testing::Message() << "refused: " << Narrow(cls));
+    Win32Backend backend(GetModuleHandleW(nullptr), std::make_unique<FakePower>());
+    refusedClass = cls;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, RefuseOneChild, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    FatalWatch watch;
+    fatalWatch = &watch;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, WatchForFatalBox);
+
+    const int code = RunProgram(backend);
+    KillTimer(nullptr, timer);
+    fatalWatch = nullptr;
+    UnhookWindowsHookEx(hook);
+
+    EXPECT_EQ(refusedClass, nullptr) << "no such control was made";
+    EXPECT_EQ(code, -1);
+    ASSERT_TRUE(watch.seen) << "no fatal box";
+    // 运行时出错!<CR LF><CR LF>错误信息：载入启动窗口失败<CR LF>
+    EXPECT_EQ(watch.text,
+              L"\u8FD0\u884C\u65F6\u51FA\u9519!\r\n\r\n\u9519\u8BEF\u4FE1\u606F\uFF1A"
+              L"\u8F7D\u5165\u542F\u52A8\u7A97\u53E3\u5931\u8D25\r\n");
+    EXPECT_EQ(backend.Window(), nullptr);
+    EXPECT_EQ(FindWindowW(L"PellowinWindow", nullptr), nullptr) << "the window outlived the error";
   }
 }
 
