@@ -9,6 +9,7 @@
   xprobe.py ink PPM X Y W H R G B      pixels of text in (R,G,B) over the rectangle's background
   xprobe.py dark PPM X Y W H LIMIT     pixels with every channel below LIMIT
   xprobe.py edge-row PPM X Y W H       most pixels of one row that stand out from the background
+  xprobe.py shapes PPM X Y W H         distinct images among the rectangle's runs of inked columns
   xprobe.py changed PPM PPM2 X Y W H   pixels of the rectangle that differ between two shots
 """
 import ctypes
@@ -218,6 +219,22 @@ def edge_row(rows, threshold=24):
                for row in rows)
 
 
+def shapes(rows, threshold=24):
+    """Distinct images among the runs of columns that stand out from the background. A font draws
+    every character it lacks as the same box, so a line of those has one shape."""
+    bg = most_common(rows)
+    runs, run = set(), []
+    for column in zip(*rows):
+        if any(max(abs(c - b) for c, b in zip(p, bg)) > threshold for p in column):
+            run.append(column)
+        elif run:
+            runs.add(tuple(run))
+            run = []
+    if run:
+        runs.add(tuple(run))
+    return len(runs)
+
+
 def main(argv):
     cmd = argv[1] if len(argv) > 1 else ""
     if cmd == "tray-owner":
@@ -233,15 +250,17 @@ def main(argv):
         clients(int(argv[2]))
     elif cmd == "tray-icons":
         tray_icons(int(argv[2]))
-    elif cmd in ("ink", "dark", "edge-row"):
+    elif cmd in ("ink", "dark", "edge-row", "shapes"):
         rect = list(map(int, argv[3:7]))
         rows = pixels(argv[2], *rect)
         if cmd == "ink":
             print(ink(rows, tuple(map(int, argv[7:10]))))
         elif cmd == "dark":
             print(sum(1 for row in rows for p in row if max(p) < int(argv[7])))
-        else:
+        elif cmd == "edge-row":
             print(edge_row(rows))
+        else:
+            print(shapes(rows))
     elif cmd == "changed":
         rect = list(map(int, argv[4:8]))
         before, after = pixels(argv[2], *rect), pixels(argv[3], *rect)

@@ -78,6 +78,19 @@ wineserver -p
 # With no window manager on the display, Wine waits 2 s for one each time a window it would
 # manage is hidden; windows it does not hand to a manager are hidden at once.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# The Chinese texts in the host's CJK font (fonts-arphic-uming, found through fontconfig), under
+# the faces the program asks for and the one Wine links its own UI fonts to. A UTF-16 .reg file,
+# because `wine reg add` passes a UTF-8 name like 宋体 on only under a UTF-8 locale.
+{
+  printf '\xff\xfe'
+  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+    '"SimSun"="AR PL UMing CN"' '"宋体"="AR PL UMing CN"' | iconv -f UTF-8 -t UTF-16LE
+} >"$work/fonts.reg"
+if ! wine reg import "Z:${work//\//\\}\\fonts.reg" >/dev/null 2>&1; then
+  echo "with_wine.sh: the font replacements could not be imported" >&2
+  exit 1
+fi
 
 # The player's fixture, made here because the tests run under Wine without sox or lame.
 if command -v sox >/dev/null && command -v lame >/dev/null &&
