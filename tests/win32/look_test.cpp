@@ -112,7 +112,8 @@ TEST_F(EditColourTest, ABoxStaysBlackOnWhiteUnderADarkTheme) {
       for (DWORD p : shown.pixels)
         darkest = std::min(darkest,
                            static_cast<int>(std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF})));
-      EXPECT_LT(darkest, 64) << "no dark text";
+      // The theme's text is RGB(230,230,230); thin anti-aliased strokes of black stay grey.
+      EXPECT_LT(darkest, 200) << "no dark text";
     }
   }
 }

@@ -57,6 +57,8 @@ start_xvfb || exit 1
 mkdir "$work/tmp" && export TMPDIR=$work/tmp
 # A 32-bit prefix: the program is 32-bit, and a prefix of one architecture boots faster.
 export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
+# Wine names host files in the locale's encoding: under C, Chinese file names cannot exist.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 # No Mono or Gecko install prompt, and no menu entries written into the user's home.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # winmm needs an audio device that opens; this one swallows the sound.
