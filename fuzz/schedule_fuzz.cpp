@@ -142,6 +142,7 @@ class Watched final : public Backend {
     return hp_.SetTrayIcon(ico, tip);
   }
   void PlayMp3(int count, const Text& path) override;
+  void PrepareMp3(const Text& path) override { hp_.PrepareMp3(path); }
   bool ExitSystem(int mode, bool force) override;
   void SetVisualStyle(int scheme) override { hp_.SetVisualStyle(scheme); }
   void OpenLink(UnitId link, const Text& address) override { hp_.OpenLink(link, address); }

@@ -57,6 +57,9 @@ class Backend {
   // False when no notification area took the icon.
   virtual bool SetTrayIcon(std::span<const std::uint8_t> ico, const Text& tip) = 0;
   virtual void PlayMp3(int count, const Text& path) = 0;
+  // The file may be played soon: the backend may get ready for it, without taking the sound
+  // device. An empty path: nothing is to be played any more.
+  virtual void PrepareMp3(const Text& path) = 0;
   virtual bool ExitSystem(int mode, bool force) = 0;
   virtual void SetVisualStyle(int scheme) = 0;
   // Starts opening the address for the link unit and returns at once: the opener never runs

@@ -233,6 +233,10 @@ void Framework::PlayMp3(int count, const Text& path) {
   backend_.PlayMp3(count, path);
 }
 
+void Framework::PrepareMp3(const Text& path) {
+  backend_.PrepareMp3(path);
+}
+
 bool Framework::ExitSystem(int mode, std::optional<bool> force) {
   return backend_.ExitSystem(mode, force.value_or(false));
 }

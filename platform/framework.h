@@ -63,6 +63,7 @@ class Framework {
                    std::optional<Text> tip = std::nullopt);
   void MinimizeWindow(WindowId window);
   void PlayMp3(int count, const Text& path);
+  void PrepareMp3(const Text& path);
   bool ExitSystem(int mode, std::optional<bool> force = std::nullopt);
   void SetVisualStyle(int scheme);
 

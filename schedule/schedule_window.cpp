@@ -154,7 +154,14 @@ void ScheduleWindow::ArmAlarm() {
     return;
   }
   Write(闹钟, prop::kDisabled, true);  // armed before the message, as the power actions are
+  PrepareSong(TextOf(编辑框1));
   fw_.ShowMessage(texts::kAlarmArmed, kMessageOk);
+}
+
+// Getting the song ready ahead leaves only the device's opening to the alarm's second.
+void ScheduleWindow::PrepareSong(const Text& song) {
+  preparedSong_ = song;
+  fw_.PrepareMp3(song);
 }
 
 // ---------------------------------------------------------------- clock and alarm firing
@@ -162,6 +169,9 @@ void ScheduleWindow::ArmAlarm() {
 void ScheduleWindow::ClockTick() {
   const DateTime now = fw_.CurrentDateTime();
   Write(现在时间, prop::kLabelCaption, ValueToText(now));
+  // A song box changed while armed gets ready anew; a cancelled alarm lets its song go.
+  const Text song = IsDisabled(闹钟) ? TextOf(编辑框1) : Text{};
+  if (song != preparedSong_) PrepareSong(song);
   alarmSeconds_.ForEachNewSecond(now, [this](const DateTime& t) {
     if (!IsDisabled(闹钟) || !ScheduleMatches(fw_, t)) return;
     fw_.PlayMp3(kAlarmPlays, TextOf(编辑框1));

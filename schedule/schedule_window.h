@@ -47,6 +47,7 @@ class ScheduleWindow {
  private:
   void Arm(const PowerAction& action);
   bool EnteredSecondCanCome(SecondCursor& cursor);
+  void PrepareSong(const Text& song);
 
   Text TextOf(UnitId unit, int property = prop::kContent);
   void Write(UnitId unit, int property, Value value);
@@ -54,6 +55,7 @@ class ScheduleWindow {
 
   Framework& fw_;
   int pendingPowerAction = 0;
+  Text preparedSong_;  // the path the player was last told to get ready for
   SecondCursor powerSeconds_, alarmSeconds_;
 };
 

@@ -138,6 +138,7 @@ class WatchedBackend final : public Backend {
     return in_.SetTrayIcon(ico, tip);
   }
   void PlayMp3(int count, const Text& path) override { in_.PlayMp3(count, path); }
+  void PrepareMp3(const Text& path) override { in_.PrepareMp3(path); }
   bool ExitSystem(int mode, bool force) override { return in_.ExitSystem(mode, force); }
   void SetVisualStyle(int scheme) override { in_.SetVisualStyle(scheme); }
   void OpenLink(UnitId link, const Text& address) override { in_.OpenLink(link, address); }

@@ -11,6 +11,7 @@ namespace {
 using headless::ExitCall;
 using headless::MessageCall;
 using headless::PlayCall;
+using headless::PrepareCall;
 using testing::LocalInstant;
 using testing::ProgramTest;
 using testing::UseTimeZone;
@@ -618,6 +619,49 @@ TEST_F(ScheduleTest, AnAlarmNotArmedOrWithAnEmptySongBox) {
   const auto plays = hp.CallsOf<PlayCall>();
   ASSERT_EQ(plays.size(), 1u);
   EXPECT_EQ(plays[0].path, "");
+}
+
+// The player is told, in order, what to get ready for: the armed song, again when its box
+// changes, and nothing once the alarm is cancelled.
+std::vector<Text> Prepared(const headless::HeadlessBackend& hp) {
+  std::vector<Text> paths;
+  for (const PrepareCall& call : hp.CallsOf<PrepareCall>()) paths.push_back(call.path);
+  return paths;
+}
+
+TEST_F(ScheduleTest, TheArmedSongIsPreparedBeforeItsMessageAndWhenItsBoxChanges) {
+  Run([&] {
+    EnterTime("10", "0", "9");
+    Edit(unit::编辑框1, "/music/a.mp3");
+    TickAt(kStart);  // not armed: nothing to prepare
+    EXPECT_TRUE(Prepared(hp).empty());
+    hp.AnswerNextMessage([&](const MessageCall&) {
+      EXPECT_EQ(Prepared(hp), std::vector<Text>{"/music/a.mp3"});
+      return 0;
+    });
+    hp.Click(unit::闹钟);
+    TickEverySecond(kStart + 1, kStart + 2);  // unchanged: not again
+    EXPECT_EQ(Prepared(hp).size(), 1u);
+    Edit(unit::编辑框1, "/music/b.mp3");
+    EXPECT_EQ(Prepared(hp).size(), 1u);  // at the next tick, not on the edit
+    TickAt(kStart + 3);
+    EXPECT_EQ(Prepared(hp).back(), "/music/b.mp3");
+    TickEverySecond(kStart + 4, kStart + 12);  // fires at :09; nothing is prepared after it
+    ASSERT_EQ(hp.CallsOf<PlayCall>().size(), 1u);
+    EXPECT_EQ(Prepared(hp), (std::vector<Text>{"/music/a.mp3", "/music/b.mp3"}));
+
+    hp.Click(unit::按钮5);  // cancelled: the next tick lets the song go
+    TickAt(kStart + 13);
+    EXPECT_EQ(Prepared(hp).back(), "");
+    Edit(unit::编辑框秒, "20");
+    hp.Click(unit::闹钟);  // armed again with the same song: prepared again
+    EXPECT_EQ(Prepared(hp).back(), "/music/b.mp3");
+    hp.Click(unit::按钮5);
+    hp.Click(unit::闹钟);  // cancelled and armed between two ticks: still prepared anew
+    TickAt(kStart + 14);
+  });
+  EXPECT_EQ(Prepared(hp), (std::vector<Text>{"/music/a.mp3", "/music/b.mp3", "", "/music/b.mp3",
+                                             "/music/b.mp3"}));
 }
 
 // ---------------------------------------------------------------- tray and about

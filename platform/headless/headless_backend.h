@@ -29,6 +29,9 @@ struct PlayCall {
   int count;
   Text path;
 };
+struct PrepareCall {
+  Text path;
+};
 struct ExitCall {
   int mode;
   bool force;
@@ -43,8 +46,8 @@ struct LinkCall {
 struct FatalCall {
   Text text;
 };
-using Call = std::variant<MessageCall, DialogCall, TrayCall, MinimizeCall, PlayCall, ExitCall,
-                          StyleCall, LinkCall, FatalCall>;
+using Call = std::variant<MessageCall, DialogCall, TrayCall, MinimizeCall, PlayCall, PrepareCall,
+                          ExitCall, StyleCall, LinkCall, FatalCall>;
 
 class HeadlessBackend final : public Backend {
  public:
@@ -131,6 +134,7 @@ class HeadlessBackend final : public Backend {
   std::optional<Text> ShowOpenFileDialog(const OpenFileRequest& request) override;
   bool SetTrayIcon(std::span<const std::uint8_t> ico, const Text& tip) override;
   void PlayMp3(int count, const Text& path) override { calls_.push_back(PlayCall{count, path}); }
+  void PrepareMp3(const Text& path) override { calls_.push_back(PrepareCall{path}); }
   bool ExitSystem(int mode, bool force) override;
   void SetVisualStyle(int scheme) override { calls_.push_back(StyleCall{scheme}); }
   void OpenLink(UnitId link, const Text& address) override;

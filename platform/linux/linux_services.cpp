@@ -15,6 +15,10 @@ void LinuxServices::PlayMp3(int count, const Text& path) {
   player_.Play(count, FileSystemPath(path));
 }
 
+void LinuxServices::PrepareMp3(const Text& path) {
+  player_.Prepare(FileSystemPath(path));
+}
+
 bool LinuxServices::ExitSystem(int mode, bool force) {
   power_.Request(mode, force);
   return true;

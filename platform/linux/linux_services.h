@@ -10,6 +10,7 @@ class LinuxServices final : public qt::Services {
  public:
   explicit LinuxServices(AudioOutput output = {}) : player_(std::move(output)) {}
   void PlayMp3(int count, const Text& path) override;
+  void PrepareMp3(const Text& path) override;
   // True once asked: logind's answer comes later, and the program has no use for it.
   bool ExitSystem(int mode, bool force) override;
   std::function<bool()> LinkOpener(const Text& address) override;

@@ -22,6 +22,7 @@ namespace {
 class NullServices final : public Services {
  public:
   void PlayMp3(int, const Text&) override {}
+  void PrepareMp3(const Text&) override {}
   bool ExitSystem(int, bool) override { return false; }
   std::function<bool()> LinkOpener(const Text&) override {
     return [] { return false; };

@@ -17,6 +17,7 @@ class Services {
  public:
   virtual ~Services() = default;
   virtual void PlayMp3(int count, const Text& path) = 0;
+  virtual void PrepareMp3(const Text& path) = 0;
   virtual bool ExitSystem(int mode, bool force) = 0;
   // The work of opening a web address: made on the loop's thread, then run on a worker thread
   // of its own, where it may block. It holds all it needs, as these services may be gone before
@@ -52,6 +53,7 @@ class QtBackend final : public Backend {
   std::optional<Text> ShowOpenFileDialog(const OpenFileRequest& request) override;
   bool SetTrayIcon(std::span<const std::uint8_t> ico, const Text& tip) override;
   void PlayMp3(int count, const Text& path) override { services_->PlayMp3(count, path); }
+  void PrepareMp3(const Text& path) override { services_->PrepareMp3(path); }
   bool ExitSystem(int mode, bool force) override { return services_->ExitSystem(mode, force); }
   void SetVisualStyle(int scheme) override;
   void OpenLink(UnitId link, const Text& address) override;

@@ -52,6 +52,8 @@ class Win32Backend final : public Backend {
   std::optional<Text> ShowOpenFileDialog(const OpenFileRequest& request) override;
   bool SetTrayIcon(std::span<const std::uint8_t> ico, const Text& tip) override;
   void PlayMp3(int count, const Text& path) override;
+  // MCI readies a file only by opening it on its device, which must stay free until the second.
+  void PrepareMp3(const Text&) override {}
   bool ExitSystem(int mode, bool force) override { return RequestExit(*power_, mode, force); }
   void SetVisualStyle(int scheme) override;
   void OpenLink(UnitId link, const Text& address) override;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@ using namespace std::chrono_literals;
 using testing::ElapsedSince;
 using testing::FileSize;
 using testing::ReadFile;
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::WaitUntil;
 using testing::WriteFile;
@@ -427,6 +429,183 @@ TEST_F(Mp3PlayerTest, AGbkPathPlaysTheFileItNamesOnDisk) {
   services.PlayMp3(1, out_ / "\xD2\xF4\xC0\xD6/\xB8\xE8.mp3");
   ASSERT_TRUE(WaitUntil([&] { return ReadWave(output_).has_value(); }, 3s)) << "nothing played";
   ExpectPlayed(output_, kMono, 1);
+}
+
+// Counts the openings of one file, by inotify.
+class OpenCount {
+ public:
+  explicit OpenCount(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) ADD_FAILURE() << "inotify " << path;
+  }
+  ~OpenCount() { close(fd_); }
+  OpenCount(const OpenCount&) = delete;
+  OpenCount& operator=(const OpenCount&) = delete;
+
+  // Openings since the last call.
+  int Take() {
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        opens += (event->mask & IN_OPEN) != 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opens;
+  }
+
+ private:
+  int fd_;
+};
+
+// The process holds the file open, as a prepared player does.
+bool HeldOpen(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (target == path || target == path + " (deleted)") return true;
+  }
+  return false;
+}
+
+// Waits until the player holds the file, then a little for the decoding and loading behind it.
+bool PreparedNow(const std::string& path) {
+  if (!WaitUntil([&] { return HeldOpen(path); }, 5s)) return false;
+  std::this_thread::sleep_for(200ms);
+  return true;
+}
+
+// ALSA on a configuration of its own: the default device is the file plugin over the null one,
+// each opening of it reads the probe file (a function looks the output path up there), and each
+// start of it makes a new numbered file in the audio folder.
+class AlsaPrepareTest : public Mp3PlayerTest {
+ protected:
+  void SetUp() override {
+    Mp3PlayerTest::SetUp();
+    if (IsSkipped()) return;
+    std::filesystem::create_directory(audio_);
+    WriteFile(probe_, "probe.path \"" + audio_ + "/played.raw\"\n");
+  }
+
+  // A new configuration file (a new inode), so that alsa-lib, which keeps what it parsed for
+  // the whole process, has to read it again.
+  void RenewConfiguration() {
+    const std::string fresh = config_ + ".new";
+    WriteFile(fresh,
+              "pcm.!default { type file; slave.pcm \"null\"; format \"raw\"; truncate false\n"
+              "  file { @func refer file \"" +
+                  probe_ +
+                  "\" name \"probe.path\" } }\n"
+                  "pcm.null { type null }\n");
+    std::filesystem::rename(fresh, config_);
+  }
+
+  int AudioFiles() const {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(audio_),
+                                          std::filesystem::directory_iterator()));
+  }
+
+  const std::string audio_ = out_ / "audio";
+  const std::string probe_ = out_ / "probe.conf";
+  const std::string config_ = out_ / "alsa.conf";
+  ScopedEnv env_{"ALSA_CONFIG_PATH", config_};
+};
+
+TEST_F(AlsaPrepareTest, APreparedPlayOnlyOpensTheDeviceWhichIsFreeUntilThen) {
+  for (bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared" : "not prepared");
+    RenewConfiguration();
+    OpenCount configReads(config_), deviceOpens(probe_);
+    const int files = AudioFiles();
+    Mp3Player player(AudioOutput{"alsa", ""});
+    if (prepared) {
+      player.Prepare(Mp3(kStereo));
+      ASSERT_TRUE(PreparedNow(Mp3(kStereo)));
+      EXPECT_GT(configReads.Take(), 0) << "ALSA's configuration was not loaded ahead";
+      EXPECT_EQ(deviceOpens.Take(), 0) << "the device was opened while prepared";
+      EXPECT_EQ(AudioFiles(), files) << "the device was started while prepared";
+      // Another player has the device meanwhile.
+      Mp3Player other(AudioOutput{"alsa", ""});
+      other.Play(1, Mp3(kMono));
+      ASSERT_TRUE(Finishes(other));
+      EXPECT_GT(AudioFiles(), files);
+      configReads.Take();
+      deviceOpens.Take();
+    }
+    const int before = AudioFiles();
+    player.Play(1, Mp3(kStereo));
+    ASSERT_TRUE(Finishes(player));
+    EXPECT_GT(deviceOpens.Take(), 0);
+    EXPECT_GT(AudioFiles(), before);
+    EXPECT_EQ(configReads.Take() > 0, !prepared) << "when ALSA's configuration was read";
+  }
+}
+
+TEST_F(Mp3PlayerTest, APreparedPlayPlaysWhatThePathNamesAtThePlay) {
+  // What a fresh decode of each tone gives, three times.
+  auto decode = [&](const Tone& tone) {
+    const std::string output = out_ / (std::string("fresh-") + tone.name + ".wav");
+    Mp3Player fresh(AudioOutput{"wav", output});
+    fresh.Play(3, Mp3(tone));
+    EXPECT_TRUE(Finishes(fresh));
+    return ReadWave(output).value_or(Wave{}).data;
+  };
+  const std::string mono = decode(kMono), stereo = decode(kStereo);
+  ASSERT_FALSE(mono.empty());
+  ASSERT_FALSE(stereo.empty());
+  const std::string song = out_ / "song.mp3";
+  const std::string other = out_ / "other.mp3";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const std::string* played;  // nullptr: nothing
+  };
+  const std::vector<Case> cases{
+      {"unchanged", [] {}, &mono},
+      {"replaced by another file",
+       [&] {
+         std::filesystem::copy_file(Mp3(kStereo), other);
+         std::filesystem::rename(other, song);
+       },
+       &stereo},
+      {"rewritten in place", [&] { WriteFile(song, ReadFile(Mp3(kStereo))); }, &stereo},
+      {"removed", [&] { std::filesystem::remove(song); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(output_);
+    std::filesystem::copy_file(Mp3(kMono), song, std::filesystem::copy_options::overwrite_existing);
+    player_.Prepare(song);
+    ASSERT_TRUE(PreparedNow(song));
+    c.change();
+    player_.Play(3, song);
+    ASSERT_TRUE(Finishes(player_));
+    if (c.played) {
+      const std::optional<Wave> wave = ReadWave(output_);
+      ASSERT_TRUE(wave);
+      EXPECT_TRUE(wave->data == *c.played) << "not the file the path names at the play";
+    } else {
+      EXPECT_EQ(PlayedFrames(output_), 0);
+    }
+  }
+}
+
+TEST_F(Mp3PlayerTest, WhatWasPreparedIsLetGo) {
+  const std::vector<std::pair<const char*, std::function<void(Mp3Player&)>>> cases{
+      {"Prepare(\"\")", [](Mp3Player& p) { p.Prepare(""); }},
+      {"Prepare(other file)", [](Mp3Player& p) { p.Prepare(Mp3(kStereo)); }},
+      {"Play(other file)", [](Mp3Player& p) { p.Play(1, Mp3(kStereo)); }},
+      {"Play(same file)", [](Mp3Player& p) { p.Play(1, Mp3(kMono)); }},
+      {"Stop()", [](Mp3Player& p) { p.Stop(); }},
+  };
+  for (const auto& [name, call] : cases) {
+    SCOPED_TRACE(name);
+    player_.Prepare(Mp3(kMono));
+    ASSERT_TRUE(PreparedNow(Mp3(kMono)));
+    call(player_);
+    EXPECT_TRUE(WaitUntil([&] { return !HeldOpen(Mp3(kMono)); }, 2s));
+  }
 }
 
 TEST(FileSystemPathTest, GivesTheGbkPathInUtf8) {

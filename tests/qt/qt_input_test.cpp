@@ -241,6 +241,7 @@ class RecordingServices final : public Services {
   RecordingServices(std::vector<Text>& links, std::shared_ptr<OpenerControl> control)
       : links_(links), control_(std::move(control)) {}
   void PlayMp3(int, const Text&) override {}
+  void PrepareMp3(const Text&) override {}
   bool ExitSystem(int, bool) override { return false; }
   std::function<bool()> LinkOpener(const Text& address) override {
     links_.push_back(address);
