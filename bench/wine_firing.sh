@@ -3,8 +3,8 @@
 # first samples reach the ALSA file device, armed through the window as firing.sh arms the
 # Linux program's alarm. winmm's MCI plays the MP3 through Wine's GStreamer decoder and its
 # ALSA driver (winealsa.drv), whose default device is the file plugin of lib.sh's setup_audio.
-# The program runs on the real clock (libfaketime does not reach Wine's clock reliably): the
-# armed second is a real one a few seconds ahead.
+# The program runs on the real clock, with no libfaketime between it and Wine: the armed second
+# is a real one a few seconds ahead, and the date stays today's.
 # Usage: wine_firing.sh [LOAD]   LOAD: idle (default) | busy; TRIALS=30
 # Raw delays go to $results/firing-wine-alarm-LOAD.txt, the summary to firing-wine-alarm-LOAD.sum.
 set -u
@@ -85,8 +85,8 @@ wine_trial() {
 }
 
 echo "wine firing, $load: $(machine), $(wine --version)"
-# Not counted: in a fresh prefix the first MCI opens build GStreamer's plugin registry, and
-# until it is written (a killed program leaves it unwritten) nothing plays.
+# Not counted: in a fresh prefix the first trials may play nothing (GStreamer building its
+# plugin registry, most likely), and the first that plays pays for it.
 warm_ups=0
 while ((warm_ups < 8)); do
   wine_trial
