@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every benchmark, or the ones named: startup idle firing-idle firing-busy.
+# Every benchmark, or the ones named: startup idle firing-idle firing-busy, and wine-firing
+# (only when named: the Win32 build's alarm under Wine, needs build-win32/pellowin.exe).
 # Builds what is missing first; results go to build-bench/results (BENCH_RESULTS), and the
 # summary lines of this run to build-bench/results/summary.txt.
 # Usage: bench/run_all.sh [BENCHMARK...]   (TRIALS=30, STARTS=10, IDLE_SECONDS=60)
@@ -28,7 +29,8 @@ for b in "${benchmarks[@]}"; do
     idle) bash "$bench_dir/idle.sh" ;;
     firing-idle) bash "$bench_dir/firing.sh" idle ;;
     firing-busy) bash "$bench_dir/firing.sh" busy ;;
-    *) echo "unknown benchmark '$b' (startup idle firing-idle firing-busy)"; false ;;
+    wine-firing) bash "$bench_dir/wine_firing.sh" idle ;;
+    *) echo "unknown benchmark '$b' (startup idle firing-idle firing-busy wine-firing)"; false ;;
   esac || status=1
 done
 p99_of() { sed -n 's/.* p99_ms=\([^ ]*\).*/\1/p' "$results/firing-$1.sum" 2>/dev/null; }

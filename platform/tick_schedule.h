@@ -1,6 +1,7 @@
 #pragma once
-// When the window's timers tick: a few milliseconds after each whole period of the wall clock,
-// so ticks neither drift nor bunch up. Timers due together tick in the order they were added.
+// When the window's timers tick: just after each whole period of the wall clock, so ticks
+// neither drift nor bunch up, and never before it: a system timer that fires early ticks
+// nothing and is armed again for the rest. Timers due together tick in the order they were added.
 // Backends arm one system timer for NextDueMs and hand the due timers to the framework.
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,9 @@ namespace pellowin {
 
 class TickSchedule {
  public:
-  // How long after the due instant a tick fires: safely past the turn of the second.
-  static constexpr int kLateMs = 3;
+  // How long after the due instant the system timer is asked to fire: the clock's next
+  // millisecond, so that a timer on time finds the second turned.
+  static constexpr int kLateMs = 1;
 
   // Adds a timer or changes its period; 0 stops it.
   void SetPeriod(UnitId timer, int periodMs, std::int64_t nowMs);

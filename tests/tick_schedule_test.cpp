@@ -16,7 +16,19 @@ TEST(TickSchedule, TicksJustAfterEachWholeSecondInTheOrderTimersWereAdded) {
   EXPECT_EQ(s.WaitMs(kSecond + 500), 500 + TickSchedule::kLateMs);
   EXPECT_TRUE(s.TakeDue(kSecond + 999).empty());  // a system timer that fired early
   EXPECT_EQ(s.TakeDue(kSecond + 1003), (std::vector<UnitId>{kClock, kPower}));
-  EXPECT_EQ(s.WaitMs(kSecond + 1010), 993);  // re-armed for the next second, not 1000 later
+  // Re-armed for the next second, not 1000 later.
+  EXPECT_EQ(s.WaitMs(kSecond + 1010), 990 + TickSchedule::kLateMs);
+}
+
+TEST(TickSchedule, ASystemTimerThatFiresEarlyTicksNothingAndIsArmedForTheRest) {
+  for (std::int64_t early : {1, 2, 30, 999}) {
+    SCOPED_TRACE(early);
+    TickSchedule s;
+    s.SetPeriod(kClock, 1000, kSecond);
+    EXPECT_TRUE(s.TakeDue(kSecond + 1000 - early).empty());
+    EXPECT_EQ(s.WaitMs(kSecond + 1000 - early), early + TickSchedule::kLateMs);
+    EXPECT_EQ(s.TakeDue(kSecond + 1000), std::vector<UnitId>{kClock});  // the second has turned
+  }
 }
 
 TEST(TickSchedule, ALateTickIsNotFollowedByABurst) {

@@ -36,9 +36,7 @@ bool EndOwnSession(QDBusConnection& bus, std::chrono::milliseconds timeout) {
       Call(bus, QDBusMessage::createMethodCall(kService, session, kSession, "Terminate"), timeout));
 }
 
-}  // namespace
-
-bool RequestPowerAction(int mode, bool /*force*/, std::chrono::milliseconds timeout) {
+bool Ask(QDBusConnection& bus, int mode, std::chrono::milliseconds timeout) {
   const char* method = nullptr;
   switch (mode) {
     case 1:
@@ -58,12 +56,25 @@ bool RequestPowerAction(int mode, bool /*force*/, std::chrono::milliseconds time
     default:
       return false;
   }
-  QDBusConnection bus = QDBusConnection::systemBus();
   if (!bus.isConnected()) return false;
   if (mode == 3) return EndOwnSession(bus, timeout);
   QDBusMessage request = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, method);
   request << false;  // not interactive: polkit refuses rather than asking for a password
   return Accepted(Call(bus, request, timeout));
+}
+
+// A connection of its own, under a name no other holds; a failed one is dropped first, as Qt
+// would hand it back again under the same name.
+QDBusConnection ConnectSystemBus(const QString& name) {
+  QDBusConnection::disconnectFromBus(name);
+  return QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+}
+
+}  // namespace
+
+bool RequestPowerAction(int mode, bool /*force*/, std::chrono::milliseconds timeout) {
+  QDBusConnection bus = QDBusConnection::systemBus();
+  return Ask(bus, mode, timeout);
 }
 
 PowerRequests::PowerRequests(std::chrono::milliseconds timeout)
@@ -78,29 +89,33 @@ PowerRequests::~PowerRequests() {
   thread_.join();
 }
 
-std::future<bool> PowerRequests::Request(int mode, bool force) {
-  std::packaged_task<bool()> task(
-      [mode, force, timeout = timeout_] { return RequestPowerAction(mode, force, timeout); });
-  std::future<bool> answer = task.get_future();
+std::future<bool> PowerRequests::Request(int mode, bool /*force*/) {
+  std::promise<bool> answer;
+  std::future<bool> future = answer.get_future();
   {
     const std::lock_guard lock(mutex_);
-    asked_.push_back(std::move(task));
+    asked_.emplace_back(mode, std::move(answer));
   }
   wake_.notify_all();
-  return answer;
+  return future;
 }
 
 void PowerRequests::Run() {
+  const QString name = QStringLiteral("pellowin-power-%1").arg(reinterpret_cast<quintptr>(this));
+  // Connected before anything is asked: at the armed second, the call goes out at once.
+  QDBusConnection bus = ConnectSystemBus(name);
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return quit_ || !asked_.empty(); });
-    if (asked_.empty()) return;
-    std::packaged_task<bool()> task = std::move(asked_.front());
+    if (asked_.empty()) break;
+    auto [mode, answer] = std::move(asked_.front());
     asked_.pop_front();
     lock.unlock();
-    task();
+    if (!bus.isConnected()) bus = ConnectSystemBus(name);
+    answer.set_value(Ask(bus, mode, timeout_));
     lock.lock();
   }
+  QDBusConnection::disconnectFromBus(name);  // closed once `bus` lets go of it
 }
 
 }  // namespace pellowin::linux_desktop

@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace pellowin::linux_desktop {
 
@@ -17,7 +18,8 @@ bool RequestPowerAction(int mode, bool force,
                         std::chrono::milliseconds timeout = std::chrono::seconds(3));
 
 // Makes the requests one after another on a thread of its own, so that the caller never waits
-// for the bus or for logind.
+// for the bus or for logind. That thread connects to the system bus as it starts and keeps the
+// connection, so a request only sends its call; without a bus, each request tries again.
 class PowerRequests {
  public:
   explicit PowerRequests(std::chrono::milliseconds timeout = std::chrono::seconds(3));
@@ -35,7 +37,7 @@ class PowerRequests {
   const std::chrono::milliseconds timeout_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::packaged_task<bool()>> asked_;
+  std::deque<std::pair<int, std::promise<bool>>> asked_;  // mode, answer
   bool quit_ = false;
   std::thread thread_;
 };

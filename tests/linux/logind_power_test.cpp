@@ -86,6 +86,15 @@ std::ostream& operator<<(std::ostream& out, const Call& call) {
   return out << call.method.toStdString() << "(" << args.join(", ").toStdString() << ")";
 }
 
+// How many connections this process has on the bus.
+int OwnConnections() {
+  int n = 0;
+  for (const QString& name : Bus().interface()->registeredServiceNames().value()) {
+    if (name.startsWith(':') && Bus().interface()->servicePid(name).value() == uint(getpid())) ++n;
+  }
+  return n;
+}
+
 std::vector<Call> Calls(const QString& path) {
   const QDBusMessage reply = CallMock(path, "GetCalls");
   std::vector<Call> calls;
@@ -363,6 +372,40 @@ TEST_F(LogindPowerTest, RequestsAreMadeInTurnAndAnsweredLater) {
   ASSERT_EQ(suspend.wait_for(3s), std::future_status::ready);
   EXPECT_FALSE(suspend.get());
   EXPECT_EQ(Calls(kManagerPath), (std::vector<Call>{{"Reboot", {false}}, {"Suspend", {false}}}));
+}
+
+TEST_F(LogindPowerTest, TheBusConnectionIsMadeBeforeAnyRequestAndKept) {
+  const int before = OwnConnections();
+  {
+    PowerRequests requests;
+    EXPECT_TRUE(WaitUntil([&] { return OwnConnections() == before + 1; }, 3s))
+        << "no connection of its own before a request";
+    std::future<bool> first = requests.Request(1, false);
+    std::future<bool> second = requests.Request(2, false);
+    ASSERT_EQ(second.wait_for(3s), std::future_status::ready);
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(second.get());
+    EXPECT_EQ(Calls(kManagerPath), (std::vector<Call>{{"PowerOff", {false}}, {"Reboot", {false}}}));
+    EXPECT_EQ(OwnConnections(), before + 1) << "a request made a connection of its own";
+  }
+  EXPECT_TRUE(WaitUntil([&] { return OwnConnections() == before; }, 3s))
+      << "the connection outlived its requests";
+}
+
+TEST_F(LogindPowerTest, WithoutABusARequestIsFalseAndALaterOneConnects) {
+  // The bus goes out of reach by its socket's path; connections made before stay.
+  const std::string away = socket_ + ".away";
+  ASSERT_EQ(rename(socket_.c_str(), away.c_str()), 0);
+  PowerRequests requests;
+  std::future<bool> without = requests.Request(1, false);
+  const bool ready = without.wait_for(1s) == std::future_status::ready;
+  ASSERT_EQ(rename(away.c_str(), socket_.c_str()), 0);
+  ASSERT_TRUE(ready) << "a request without a bus waited";
+  EXPECT_FALSE(without.get());
+  std::future<bool> with = requests.Request(1, false);
+  ASSERT_EQ(with.wait_for(3s), std::future_status::ready);
+  EXPECT_TRUE(with.get());
+  EXPECT_EQ(Calls(kManagerPath), (std::vector<Call>{{"PowerOff", {false}}}));
 }
 
 }  // namespace
