@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/linux_services.h"
@@ -539,6 +543,73 @@ TEST_F(AlsaPrepareTest, APreparedPlayOnlyOpensTheDeviceWhichIsFreeUntilThen) {
     EXPECT_GT(deviceOpens.Take(), 0);
     EXPECT_GT(AudioFiles(), before);
     EXPECT_EQ(configReads.Take() > 0, !prepared) << "when ALSA's configuration was read";
+  }
+}
+
+// A sound server's socket that counts the clients that try it and turns each away.
+class RefusingSoundServer {
+ public:
+  explicit RefusingSoundServer(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    listen(fd_, 8);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const int client = accept(fd_, nullptr, nullptr);
+        if (client < 0) continue;
+        ++tries_;
+        close(client);
+      }
+    });
+  }
+  ~RefusingSoundServer() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  RefusingSoundServer(const RefusingSoundServer&) = delete;
+  RefusingSoundServer& operator=(const RefusingSoundServer&) = delete;
+  int Take() { return tries_.exchange(0); }
+  // What came within a while, for a client that may still be on its way.
+  int TakeWithin(std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (tries_ == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Take();
+  }
+
+ private:
+  const int fd_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> tries_{0};
+  std::thread thread_;
+};
+
+// With the desktop's drivers, the sound server is looked for when the song is prepared: where
+// none answers, the alarm's second goes straight to the sound device.
+TEST_F(AlsaPrepareTest, WithoutASoundServerAPreparedPlayDoesNotLookForOne) {
+  const std::string socket = out_ / "pulse.socket";
+  RefusingSoundServer server(socket);
+  const ScopedEnv pulse("PULSE_SERVER", "unix:" + socket);
+  for (bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared" : "not prepared");
+    RenewConfiguration();
+    Mp3Player player;
+    if (prepared) {
+      player.Prepare(Mp3(kStereo));
+      ASSERT_TRUE(PreparedNow(Mp3(kStereo)));
+      EXPECT_GT(server.TakeWithin(std::chrono::seconds(2)), 0)
+          << "the sound server was not looked for ahead";
+    }
+    const int before = AudioFiles();
+    player.Play(1, Mp3(kStereo));
+    ASSERT_TRUE(Finishes(player));
+    EXPECT_GT(AudioFiles(), before) << "the sound device did not play";
+    EXPECT_EQ(server.Take() > 0, !prepared) << "when the sound server was tried";
   }
 }
 
