@@ -260,10 +260,11 @@ confirm 开启闹钟
 in_time "$alarm_at" "the alarm"
 alarm_real=$(real_us_of "$alarm_at")
 sleep_until_us $((alarm_real + 1000000))
-# The file device takes the samples as fast as they come: the last write dates the start.
+# The file device takes the samples as fast as they come: the last write dates the start. File
+# times come from the kernel's coarse clock, up to a timer tick (at most 10 ms) behind.
 written=$(stat -c %.6Y "$played"* 2>/dev/null | sort -n | head -n1)
 [ -n "$written" ] && ms=$((${written/./} / 1000 - alarm_real / 1000))
-if [ -n "$written" ] && [ "$ms" -ge 0 ] && [ "$ms" -lt 1000 ]; then
+if [ -n "$written" ] && [ "$ms" -ge -10 ] && [ "$ms" -lt 1000 ]; then
   pass "the alarm played during the program's $(hms "$alarm_at") (written $ms ms into it)"
 elif [ -z "$written" ]; then
   fail "the alarm should play during the program's $(hms "$alarm_at"); nothing was played"
