@@ -210,6 +210,26 @@ measure() {
   shift 5
   probe "$kind" "$shot" $((cx + x)) $((cy + y)) "$w" "$h" "$@"
 }
+# The clock label (client 176,104 208x24) as measured into $clock and $clock_long: red, as long
+# as a date and time; then moving on from $first_shot within 3 s.
+check_clock() {
+  if [ "$clock" -ge 100 ] && [ "$clock_long" -ge 10 ]; then
+    pass "clock label drawn in red, as long as a date and time ($clock red pixels, $clock_long past x 280)"
+  else
+    fail "clock label at client (176,104) 208x24 should show a date and time in red: $clock red pixels, $clock_long past x 280"
+  fi
+  ticked() {
+    shoot
+    clock_changed=$(probe changed "$first_shot" "$shot" $((cx + 176)) $((cy + 104)) 208 24)
+    [ "$clock_changed" -gt 0 ]
+  }
+  if poll 3 ticked; then
+    pass "clock label changes as the seconds go by"
+  else
+    fail "clock label at client (176,104) 208x24 stayed the same for 3 s"
+  fi
+}
+
 # No --sync on moves: it waits for ever when the pointer is already there. The server keeps
 # the order of the move and the click anyway.
 click_at() {  # client coordinates

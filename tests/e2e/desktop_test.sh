@@ -105,21 +105,7 @@ else
   fail "heading at client (16,16) 128x24 should be orange RGB(192,96,0): $heading orange, $heading_red red pixels"
 fi
 first_shot=$shot
-if [ "$clock" -ge 100 ] && [ "$clock_long" -ge 10 ]; then
-  pass "clock label drawn in red, as long as a date and time ($clock red pixels, $clock_long past x 280)"
-else
-  fail "clock label at client (176,104) 208x24 should show a date and time in red: $clock red pixels, $clock_long past x 280"
-fi
-ticked() {
-  shoot
-  clock_changed=$(probe changed "$first_shot" "$shot" $((cx + 176)) $((cy + 104)) 208 24)
-  [ "$clock_changed" -gt 0 ]
-}
-if poll 3 ticked; then
-  pass "clock label changes as the seconds go by"
-else
-  fail "clock label at client (176,104) 208x24 stayed the same for 3 s"
-fi
+check_clock
 if [ "$group" -ge 480 ]; then
   pass "group frame line at client y 260..270 ($group of 498 pixels)"
 else

@@ -50,21 +50,7 @@ if [ "$heading_shapes" -ge 5 ]; then
 else
   fail "heading at client (16,16) 128x24 should show 设置闹钟时间： as glyphs: $heading_shapes different shapes (want >= 5; missing glyphs draw as one box)"
 fi
-if [ "$clock" -ge 100 ] && [ "$clock_long" -ge 10 ]; then
-  pass "clock label drawn in red, as long as a date and time ($clock red pixels, $clock_long past x 280)"
-else
-  fail "clock label at client (176,104) 208x24 should show a date and time in red: $clock red pixels, $clock_long past x 280"
-fi
-ticked() {
-  shoot
-  clock_changed=$(probe changed "$first_shot" "$shot" $((cx + 176)) $((cy + 104)) 208 24)
-  [ "$clock_changed" -gt 0 ]
-}
-if poll 3 ticked; then
-  pass "clock label changes as the seconds go by"
-else
-  fail "clock label at client (176,104) 208x24 stayed the same for 3 s"
-fi
+check_clock
 
 summary
 [ "$failed" -eq 0 ]
