@@ -30,9 +30,9 @@ class NullServices final : public Services {
   void Stop() override {}
 };
 
-std::int64_t WallMs() {
+std::int64_t WallUs() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 QMessageBox::Icon IconFor(int style) {
@@ -95,7 +95,7 @@ std::unique_ptr<Services> NoServices() {
 
 QtBackend::QtBackend(std::unique_ptr<Services> services)
     : services_(std::move(services)),
-      timers_([this](UnitId timer) { framework_->TimerElapsed(timer); }, WallMs) {
+      timers_([this](UnitId timer) { framework_->TimerElapsed(timer); }, WallUs) {
   QApplication::setQuitOnLastWindowClosed(false);  // a box closing over a hidden window
 }
 
@@ -120,7 +120,7 @@ void QtBackend::StopServices() {
 }
 
 std::int64_t QtBackend::Now() {
-  return WallMs() / 1000;
+  return WallUs() / 1000000;
 }
 
 bool QtBackend::BuildWindow(const UnitModel& model) {

@@ -53,11 +53,11 @@ HICON IconFromIco(std::span<const std::uint8_t> ico) {
                                   32, 32, LR_DEFAULTCOLOR);
 }
 
-std::int64_t WallMs() {
+std::int64_t WallUs() {
   FILETIME ft;
   GetSystemTimeAsFileTime(&ft);
   const ULONGLONG ticks = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return static_cast<std::int64_t>((ticks - 116444736000000000ULL) / 10000);  // since 1970
+  return static_cast<std::int64_t>((ticks - 116444736000000000ULL) / 10);  // since 1970
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ void Win32Backend::StopServices() {
 }
 
 std::int64_t Win32Backend::Now() {
-  return WallMs() / 1000;
+  return WallUs() / 1000000;
 }
 
 // ---------------------------------------------------------------- the window
@@ -156,7 +156,7 @@ bool Win32Backend::BuildWindow(const UnitModel& model) {
   }
   for (auto it = units.rbegin(); it != units.rend(); ++it) {
     if (it->type == UnitType::Timer)
-      ticks_.SetPeriod(it->id, AsInt(model.Get(it->id, kPeriod)), WallMs());
+      ticks_.SetPeriod(it->id, AsInt(model.Get(it->id, kPeriod)), WallUs());
   }
   ArmTimer();
   return true;
@@ -249,7 +249,7 @@ void Win32Backend::Refresh(UnitId unit) {
 void Win32Backend::ApplyProperty(UnitId unit, int property) {
   if (!window_) return;
   if (model_->TypeOf(unit) == UnitType::Timer && property == kPeriod) {
-    ticks_.SetPeriod(unit, AsInt(model_->Get(unit, kPeriod)), WallMs());
+    ticks_.SetPeriod(unit, AsInt(model_->Get(unit, kPeriod)), WallUs());
     ArmTimer();
     return;
   }
@@ -284,13 +284,14 @@ void Win32Backend::DestroyWindow() {
 
 void Win32Backend::ArmTimer() {
   if (!window_) return;
-  const std::optional<std::int64_t> wait = ticks_.WaitMs(WallMs());
-  if (!wait) {
+  const std::optional<std::int64_t> waitUs = ticks_.WaitUs(WallUs());
+  if (!waitUs) {
     KillTimer(window_, kTickTimer);
     return;
   }
+  const std::int64_t waitMs = (*waitUs + 999) / 1000;  // never before the second
   SetTimer(window_, kTickTimer,
-           static_cast<UINT>(std::max<std::int64_t>(*wait, USER_TIMER_MINIMUM)), nullptr);
+           static_cast<UINT>(std::max<std::int64_t>(waitMs, USER_TIMER_MINIMUM)), nullptr);
 }
 
 // ---------------------------------------------------------------- the loop and its input
@@ -387,7 +388,7 @@ LRESULT Win32Backend::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == kTickTimer) {
         KillTimer(window_, kTickTimer);
-        const std::vector<UnitId> due = ticks_.TakeDue(WallMs());
+        const std::vector<UnitId> due = ticks_.TakeDue(WallUs());
         ArmTimer();  // before the ticks: one may open a box that runs its own loop
         for (UnitId timer : due) {
           if (ticks_.Running(timer)) framework_->TimerElapsed(timer);
