@@ -4,9 +4,12 @@
 
 #include "app/program.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/short_slice.h"
 #include "platform/qt/qt_backend.h"
 
 int main(int argc, char** argv) {
+  // First, so that every thread started later (the player's, logind's) inherits it.
+  pellowin::linux_desktop::AskForShortSlices();
   // Repainting the clock label through X shared memory costs a round trip, and two more
   // wakeups, every second while the program only waits; the socket path costs none.
   // The display connection reads it once; programs started later get the user's environment.

@@ -1,5 +1,7 @@
 #include "platform/linux/link_opener.h"
 
+#include "platform/linux/short_slice.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,6 +184,9 @@ std::optional<Argv> BrowserCommand(const std::string& desktopEntry, const std::s
 
 bool OpenLink(const std::string& address) {
   constexpr std::chrono::seconds kWait(5);
+  // The opener and the browser inherit this thread's slice; it only waits for them, so it
+  // gives up the short one the program's threads ask for.
+  UseDefaultSlices();
   if (RunProgram({"xdg-open", address}, kWait)) return true;
   const std::optional<std::string> entry = DefaultHtmlDesktopEntry();
   if (!entry) return false;

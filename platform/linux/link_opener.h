@@ -26,6 +26,7 @@ std::optional<Argv> BrowserCommand(const std::string& desktopEntry, const std::s
 // after the last argument when there is none of them.
 Argv ExpandExec(const std::string& exec, const std::string& address);
 
+// The calling thread, and the programs it starts, take the scheduler's default slice.
 bool OpenLink(const std::string& address);
 
 }  // namespace pellowin::linux_desktop

@@ -294,6 +294,20 @@ in_time "$restart_at" "the restart"
 sleep_until_us $(($(real_us_of "$restart_at") + 1300000))
 check_fired Reboot "$restart_at" "restart armed for $(hms "$restart_at")"
 
+# Every thread runs with the short slice the program asks for as it starts (the player's and
+# logind's workers among them), where the kernel has custom slices (6.12 on) to show in /proc.
+IFS=. read -r kernel_major kernel_minor _ <<<"$(uname -r)"
+if ((kernel_major > 6 || (kernel_major == 6 && ${kernel_minor%%[!0-9]*} >= 12))); then
+  slices=$(for t in /proc/"$app"/task/*; do
+    printf '%s=%s\n' "$(tr ' ' _ <"$t/comm")" "$(awk '/^se.slice/ {print $3}' "$t/sched")"
+  done 2>/dev/null)
+  if [ -n "$slices" ] && ! grep -qv '=500000$' <<<"$slices"; then
+    pass "all $(grep -c . <<<"$slices") threads of the program run with 0.5 ms slices"
+  else
+    fail "every thread of the program should run with a 0.5 ms slice, got: $(echo $slices)"
+  fi
+fi
+
 # Nothing fired twice or late, over the whole run.
 calls=$(awk '{print $2 "(" $3 ")"}' "$work/logind.log" | sort | uniq -c | awk '{printf "%s%s x%s", sep, $2, $1; sep=", "}')
 if [ "$calls" = "PowerOff(False) x1, Reboot(False) x1" ]; then
