@@ -121,7 +121,7 @@ struct Prepared {
   std::string path;
   FileId id;
   Source source;
-  std::string driver;  // the one to open at the second; empty: try the list
+  Output output;  // opened on its driver but not started: the device itself is closed
 };
 
 std::optional<Prepared> PrepareFile(const std::string& path) {
@@ -130,7 +130,7 @@ std::optional<Prepared> PrepareFile(const std::string& path) {
   if (!id) return std::nullopt;
   std::optional<Source> source = OpenSource(std::move(fd));
   if (!source) return std::nullopt;
-  return Prepared{path, *id, std::move(*source), {}};
+  return Prepared{path, *id, std::move(*source), nullptr};
 }
 
 struct DlClose {
@@ -199,7 +199,7 @@ struct Mp3Player::Shared {
   explicit Shared(AudioOutput output) : destination(std::move(output)) {}
   void Loop();
   void Run(Request request, std::optional<Prepared> prepared);
-  std::string ChooseDriver() const;
+  Output OpenOutput() const;
   const char* Drivers() const {
     return destination.driver.empty() ? kDesktopDrivers : destination.driver.c_str();
   }
@@ -278,7 +278,7 @@ void Mp3Player::Shared::Loop() {
         if (modules.empty()) modules = LoadModules(Drivers());
         LoadAlsaConfiguration(modules);
         prepared = PrepareFile(path);
-        if (prepared) prepared->driver = ChooseDriver();
+        if (prepared) prepared->output = OpenOutput();
       }
       lock.lock();
       continue;
@@ -296,14 +296,19 @@ void Mp3Player::Shared::Loop() {
   wake.notify_all();
 }
 
-// A sound server is looked for at arming, which holds no device; without one, the second goes
-// straight to the sound device, opened only then.
-std::string Mp3Player::Shared::ChooseDriver() const {
-  if (!destination.driver.empty()) return destination.driver;
-  Output probe(out123_new());
-  if (!probe) return {};
-  out123_param_int(probe.get(), OUT123_FLAGS, OUT123_QUIET);
-  return out123_open(probe.get(), "pulse", nullptr) == OUT123_OK ? "pulse" : "alsa";
+// The output opened at arming, on the sound server where one answers, else straight on the sound
+// device. libout123 opens the device only to try it and closes it again, so nothing is held:
+// the second only starts it.
+Output Mp3Player::Shared::OpenOutput() const {
+  Output output(out123_new());
+  if (!output) return nullptr;
+  out123_param_int(output.get(), OUT123_FLAGS, OUT123_QUIET);
+  const bool opened =
+      destination.driver.empty()
+          ? out123_open(output.get(), "pulse", nullptr) == OUT123_OK ||
+                out123_open(output.get(), "alsa", OrNull(destination.device)) == OUT123_OK
+          : out123_open(output.get(), Drivers(), OrNull(destination.device)) == OUT123_OK;
+  return opened ? std::move(output) : nullptr;
 }
 
 void Mp3Player::Shared::Run(Request request, std::optional<Prepared> prepared) {
@@ -313,20 +318,23 @@ void Mp3Player::Shared::Run(Request request, std::optional<Prepared> prepared) {
       prepared && prepared->path == request.path && IdOf(request.fd.get()) == prepared->id;
   std::optional<Source> source =
       same ? std::move(prepared->source) : OpenSource(std::move(request.fd));
-  const std::string driver = prepared ? prepared->driver : std::string();
+  Output output = prepared ? std::move(prepared->output) : nullptr;
   prepared.reset();
   if (!source) return;
 
-  Output output(out123_new());
-  if (!output) return;
-  out123_param_int(output.get(), OUT123_FLAGS, OUT123_QUIET);
-  // The driver chosen at arming first; should it fail now, the whole list as unprepared.
-  if ((driver.empty() ||
-       out123_open(output.get(), driver.c_str(), OrNull(destination.device)) != OUT123_OK) &&
-      out123_open(output.get(), Drivers(), OrNull(destination.device)) != OUT123_OK)
-    return;
-  if (out123_start(output.get(), source->rate, source->channels, source->encoding) != OUT123_OK)
-    return;
+  // The output opened at arming first; should it fail now, the whole list as unprepared.
+  auto start = [&](const Output& o) {
+    return o &&
+           out123_start(o.get(), source->rate, source->channels, source->encoding) == OUT123_OK;
+  };
+  if (!start(output)) {
+    output.reset(out123_new());
+    if (!output) return;
+    out123_param_int(output.get(), OUT123_FLAGS, OUT123_QUIET);
+    if (out123_open(output.get(), Drivers(), OrNull(destination.device)) != OUT123_OK ||
+        !start(output))
+      return;
+  }
 
   std::vector<unsigned char>& buffer = source->buffer;
   for (int played = 0; count < 0 || played < count; ++played) {

@@ -16,7 +16,8 @@ void UseDefaultSlices();
 // cannot be read. tid 0 is the calling thread.
 long long SliceOf(int tid = 0);
 
-// The slice asked for, in nanoseconds: room for a burst, yet well under the default's 3 ms.
-constexpr long long kShortSliceNs = 500'000;
+// The slice asked for, in nanoseconds: room for the alarm's burst at its second (about half a
+// millisecond from the wake-up to the first samples), yet well under the default's 3 ms.
+constexpr long long kShortSliceNs = 1'000'000;
 
 }  // namespace pellowin::linux_desktop

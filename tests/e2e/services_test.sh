@@ -301,10 +301,10 @@ if ((kernel_major > 6 || (kernel_major == 6 && ${kernel_minor%%[!0-9]*} >= 12)))
   slices=$(for t in /proc/"$app"/task/*; do
     printf '%s=%s\n' "$(tr ' ' _ <"$t/comm")" "$(awk '/^se.slice/ {print $3}' "$t/sched")"
   done 2>/dev/null)
-  if [ -n "$slices" ] && ! grep -qv '=500000$' <<<"$slices"; then
-    pass "all $(grep -c . <<<"$slices") threads of the program run with 0.5 ms slices"
+  if [ -n "$slices" ] && ! grep -qv '=1000000$' <<<"$slices"; then
+    pass "all $(grep -c . <<<"$slices") threads of the program run with 1 ms slices"
   else
-    fail "every thread of the program should run with a 0.5 ms slice, got: $(echo $slices)"
+    fail "every thread of the program should run with a 1 ms slice, got: $(echo $slices)"
   fi
 fi
 

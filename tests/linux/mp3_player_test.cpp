@@ -463,14 +463,20 @@ class OpenCount {
   int fd_;
 };
 
-// The process holds the file open, as a prepared player does.
-bool HeldOpen(const std::string& path) {
+// How many times the process holds the file open.
+int Holdings(const std::string& path) {
+  int held = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code error;
     const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-    if (target == path || target == path + " (deleted)") return true;
+    held += target == path || target == path + " (deleted)";
   }
-  return false;
+  return held;
+}
+
+// The process holds the file open, as a prepared player does.
+bool HeldOpen(const std::string& path) {
+  return Holdings(path) > 0;
 }
 
 // Waits until the player holds the file, then a little for the decoding and loading behind it.
@@ -480,9 +486,9 @@ bool PreparedNow(const std::string& path) {
   return true;
 }
 
-// ALSA on a configuration of its own: the default device is the file plugin over the null one,
-// each opening of it reads the probe file (a function looks the output path up there), and each
-// start of it makes a new numbered file in the audio folder.
+// ALSA on a configuration of its own: the default device is the file plugin over the null one
+// (which holds /dev/null while open), each opening of it reads the probe file (a function looks
+// the output path up there), and each start of it makes a new numbered file in the audio folder.
 class AlsaPrepareTest : public Mp3PlayerTest {
  protected:
   void SetUp() override {
@@ -516,18 +522,21 @@ class AlsaPrepareTest : public Mp3PlayerTest {
   ScopedEnv env_{"ALSA_CONFIG_PATH", config_};
 };
 
-TEST_F(AlsaPrepareTest, APreparedPlayOnlyOpensTheDeviceWhichIsFreeUntilThen) {
+TEST_F(AlsaPrepareTest, APreparedPlayOnlyStartsTheDeviceWhichIsFreeUntilThen) {
   for (bool prepared : {false, true}) {
     SCOPED_TRACE(prepared ? "prepared" : "not prepared");
     RenewConfiguration();
     OpenCount configReads(config_), deviceOpens(probe_);
     const int files = AudioFiles();
+    const int heldBefore = Holdings("/dev/null");  // what the null device opens
     Mp3Player player(AudioOutput{"alsa", ""});
     if (prepared) {
       player.Prepare(Mp3(kStereo));
       ASSERT_TRUE(PreparedNow(Mp3(kStereo)));
       EXPECT_GT(configReads.Take(), 0) << "ALSA's configuration was not loaded ahead";
-      EXPECT_EQ(deviceOpens.Take(), 0) << "the device was opened while prepared";
+      // Tried at arming, then closed again.
+      EXPECT_GT(deviceOpens.Take(), 0) << "the device was not tried ahead";
+      EXPECT_EQ(Holdings("/dev/null"), heldBefore) << "the device is held while prepared";
       EXPECT_EQ(AudioFiles(), files) << "the device was started while prepared";
       // Another player has the device meanwhile.
       Mp3Player other(AudioOutput{"alsa", ""});
