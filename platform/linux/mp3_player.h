@@ -29,9 +29,10 @@ class Mp3Player {
   void Play(int count, const std::string& path);
   void Stop();
   // A hint that the file may be played soon: the player thread loads the output's modules and
-  // ALSA's configuration and decodes the file's first block, so that a Play of the same
-  // unchanged file only opens the device. The device itself is not opened. An empty path, and
-  // every Play, drop what was prepared.
+  // ALSA's configuration, opens the output on its driver (which tries the device and closes it
+  // again) and decodes the file's first block, so that a Play of the same unchanged file only
+  // starts the device. Nothing of the device is held meanwhile. An empty path, and every Play,
+  // drop what was prepared.
   void Prepare(const std::string& path);
   // The last Play has not yet ended.
   bool Busy() const;
