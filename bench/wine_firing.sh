@@ -40,6 +40,14 @@ wineserver -w
 wineserver -p
 win_song="Z:${song//\//\\}"
 
+# Wine moves the focus a moment after the click: keys typed at once could reach the window
+# before the box, and a song path that lost its first characters fails MCI_OPEN, a miss.
+type_box() {  # X Y TEXT
+  click_at "$1" "$2"
+  sleep 0.3
+  xdotool type --delay 20 "$3"
+}
+
 arm_est_us=3000000  # typing is slower under Wine; follows the last trials as in firing.sh
 
 # One trial: sets $delay (µs from the start of the armed second), "miss", or "discard".
