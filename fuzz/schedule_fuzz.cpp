@@ -48,9 +48,11 @@ std::optional<std::string_view> Significant(std::string_view box) {
   return box.substr(first);
 }
 
+// More than five significant digits name no field a clock has (the year has four): such a box
+// matches nothing.
 bool ReferenceMatches(std::string_view box, int field) {
   const auto digits = Significant(box);
-  return digits && *digits == std::to_string(field);
+  return digits && digits->size() <= 5 && *digits == std::to_string(field);
 }
 
 std::array<int, 6> LocalFields(std::int64_t instant);
