@@ -296,19 +296,15 @@ void Mp3Player::Shared::Loop() {
   wake.notify_all();
 }
 
-// The output opened at arming, on the sound server where one answers, else straight on the sound
-// device. libout123 opens the device only to try it and closes it again, so nothing is held:
-// the second only starts it.
+// An output opened on the first driver of the list that works (the sound server, where one
+// answers, before the sound device), not started. libout123 opens the device only to try it and
+// closes it again, so nothing is held until out123_start.
 Output Mp3Player::Shared::OpenOutput() const {
   Output output(out123_new());
   if (!output) return nullptr;
   out123_param_int(output.get(), OUT123_FLAGS, OUT123_QUIET);
-  const bool opened =
-      destination.driver.empty()
-          ? out123_open(output.get(), "pulse", nullptr) == OUT123_OK ||
-                out123_open(output.get(), "alsa", OrNull(destination.device)) == OUT123_OK
-          : out123_open(output.get(), Drivers(), OrNull(destination.device)) == OUT123_OK;
-  return opened ? std::move(output) : nullptr;
+  if (out123_open(output.get(), Drivers(), OrNull(destination.device)) != OUT123_OK) return nullptr;
+  return output;
 }
 
 void Mp3Player::Shared::Run(Request request, std::optional<Prepared> prepared) {
@@ -322,19 +318,12 @@ void Mp3Player::Shared::Run(Request request, std::optional<Prepared> prepared) {
   prepared.reset();
   if (!source) return;
 
-  // The output opened at arming first; should it fail now, the whole list as unprepared.
+  // The output opened at arming first; should it fail now, one opened afresh as unprepared.
   auto start = [&](const Output& o) {
     return o &&
            out123_start(o.get(), source->rate, source->channels, source->encoding) == OUT123_OK;
   };
-  if (!start(output)) {
-    output.reset(out123_new());
-    if (!output) return;
-    out123_param_int(output.get(), OUT123_FLAGS, OUT123_QUIET);
-    if (out123_open(output.get(), Drivers(), OrNull(destination.device)) != OUT123_OK ||
-        !start(output))
-      return;
-  }
+  if (!start(output) && !start(output = OpenOutput())) return;
 
   std::vector<unsigned char>& buffer = source->buffer;
   for (int played = 0; count < 0 || played < count; ++played) {
