@@ -106,21 +106,15 @@ naive_trial() {
 # ---------------------------------------------------------------- series
 
 run_series() {  # SERIES
-  local s=$1 raw=$results/firing-$1-$load.txt done=0 discarded=0 misses began
-  : >"$raw"
+  local s=$1 raw=$results/firing-$1-$load.txt misses began
   rm -f "$work/alarm-open"
   began=$SECONDS
   cpu_mark
-  while ((done < trials)); do
-    if [ "$s" = naive ]; then naive_trial; else pellowin_trial "$s"; fi
-    if [ "$delay" = discard ]; then
-      discarded=$((discarded + 1))
-      ((discarded > trials)) && fatal "$s/$load: arming was too slow $discarded times"
-      continue
-    fi
-    echo "$delay" >>"$raw"
-    done=$((done + 1))
-  done
+  if [ "$s" = naive ]; then
+    collect_trials "$raw" "$s/$load" naive_trial
+  else
+    collect_trials "$raw" "$s/$load" pellowin_trial "$s"
+  fi
   misses=$(grep -c miss "$raw")
   grep -v miss "$raw" | awk '{printf "%.3f\n", $1 / 1000}' >"$work/ms"
   read -r n p50 p99 max mean <<<"$(stats "$work/ms")"

@@ -204,6 +204,25 @@ thread_table() {
   done 2>/dev/null
 }
 
+# collect_trials RAW WHAT COMMAND...: runs COMMAND until $trials trials gave a $delay that was
+# not "discard", one delay a line into RAW; $discarded counts the others.
+collect_trials() {
+  local raw=$1 what=$2 done=0
+  shift 2
+  discarded=0
+  : >"$raw"
+  while ((done < trials)); do
+    "$@"
+    if [ "$delay" = discard ]; then
+      discarded=$((discarded + 1))
+      ((discarded > trials)) && fatal "$what: arming was too slow $discarded times"
+      continue
+    fi
+    echo "$delay" >>"$raw"
+    done=$((done + 1))
+  done
+}
+
 # stats FILE: n p50 p99 max mean of the numbers in FILE, one a line (nearest-rank percentiles).
 stats() {
   sort -n "$1" | awk '{v[NR] = $1; s += $1}

@@ -104,7 +104,6 @@ done
 echo "warm-up trials: $warm_ups, the last: $delay µs"
 
 raw=$results/firing-wine-alarm-$load.txt
-: >"$raw"
 rm -f "$work/alarm-open"
 if [ "$load" = busy ]; then
   start_load 1800
@@ -112,17 +111,7 @@ if [ "$load" = busy ]; then
 fi
 began=$SECONDS
 cpu_mark
-done=0 discarded=0
-while ((done < trials)); do
-  wine_trial
-  if [ "$delay" = discard ]; then
-    discarded=$((discarded + 1))
-    ((discarded > trials)) && fatal "arming was too slow $discarded times"
-    continue
-  fi
-  echo "$delay" >>"$raw"
-  done=$((done + 1))
-done
+collect_trials "$raw" "wine-alarm/$load" wine_trial
 busy=$(cpu_busy_pct)
 stop_load
 misses=$(grep -c miss "$raw")
