@@ -38,7 +38,7 @@ pellowin_trial() {
   if [ "$kind" = alarm ]; then
     instrument /usr/bin/python3 "$bench_dir/first_write.py" "$audio_dir" 60 >"$work/first_write.out" &
     watcher=$!
-    watcher_ready() { grep -q ready "$work/first_write.out"; }
+    watcher_ready() { grep -qs ready "$work/first_write.out"; }
     poll 5 watcher_ready || fatal "the inotify watcher did not start"
   fi
   before=$(poweroff_count)
@@ -124,7 +124,7 @@ run_series() {  # SERIES
     read -r _ op50 op99 _ _ <<<"$(stats "$work/open-ms")"
     extra=" device_open_p50_ms=$op50 device_open_p99_ms=$op99"
   fi
-  local line="series=$s load=$load trials=$trials fired=$n misses=$misses p50_ms=$p50 p99_ms=$p99 max_ms=$max mean_ms=$mean discarded=$discarded seconds=$((SECONDS - began)) machine_busy_pct=$(cpu_busy_pct)$extra"
+  local line="series=$s load=$load trials=$trials fired=$n misses=$misses p50_ms=$p50 p99_ms=$p99 max_ms=$max mean_ms=$mean discarded=$discarded seconds=$((SECONDS - began)) machine_busy_pct=$(cpu_busy_pct) steal_pct=$(cpu_steal_pct)$extra"
   echo "$line" | tee "$results/firing-$s-$load.sum"
 }
 

@@ -141,13 +141,22 @@ stop_load() {
   load_pids=()
 }
 
-# How busy the whole machine was, other users included: cpu_mark, then cpu_busy_pct.
-cpu_mark() { cpu_at=$(awk '/^cpu / {print $2 + $3 + $4 + $7 + $8, $5 + $6; exit}' /proc/stat); }
+# How busy the whole machine was, other users included: cpu_mark, then cpu_busy_pct; and
+# cpu_steal_pct, the share of the CPUs' time the host of a virtual machine took for itself.
+cpu_times() { awk '/^cpu / {print $2 + $3 + $4 + $7 + $8, $5 + $6, $9; exit}' /proc/stat; }
+cpu_mark() { cpu_at=$(cpu_times); }
 cpu_busy_pct() {
   local b0 i0 b1 i1
-  read -r b0 i0 <<<"$cpu_at"
-  read -r b1 i1 <<<"$(awk '/^cpu / {print $2 + $3 + $4 + $7 + $8, $5 + $6; exit}' /proc/stat)"
+  read -r b0 i0 _ <<<"$cpu_at"
+  read -r b1 i1 _ <<<"$(cpu_times)"
   awk -v b=$((b1 - b0)) -v i=$((i1 - i0)) 'BEGIN {printf "%.0f", (b + i > 0) ? 100 * b / (b + i) : 0}'
+}
+cpu_steal_pct() {
+  local b0 i0 s0 b1 i1 s1
+  read -r b0 i0 s0 <<<"$cpu_at"
+  read -r b1 i1 s1 <<<"$(cpu_times)"
+  awk -v b=$((b1 - b0)) -v i=$((i1 - i0)) -v s=$((s1 - s0)) \
+    'BEGIN {printf "%.0f", (b + i + s > 0) ? 100 * s / (b + i + s) : 0}'
 }
 
 # ---------------------------------------------------------------- through the window

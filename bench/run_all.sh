@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every benchmark, or the ones named: startup idle firing-idle firing-busy, and wine-firing
+# Every benchmark, or the ones named: startup idle firing-idle firing-busy wake-floor, and wine-firing
 # (only when named: the Win32 build's alarm under Wine, needs build-win32/pellowin.exe).
 # Builds what is missing first; results go to build-bench/results (BENCH_RESULTS), and the
 # summary lines of this run to build-bench/results/summary.txt.
@@ -10,7 +10,7 @@ bench_dir=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$bench_dir/.." && pwd)
 results=${BENCH_RESULTS:-$repo/build-bench/results}
 benchmarks=("$@")
-[ ${#benchmarks[@]} -gt 0 ] || benchmarks=(startup idle firing-idle firing-busy)
+[ ${#benchmarks[@]} -gt 0 ] || benchmarks=(startup idle firing-idle firing-busy wake-floor)
 
 if [ ! -x "${PELLOWIN:-$repo/build/pellowin}" ]; then
   cmake -S "$repo" -B "$repo/build" >/dev/null && make -C "$repo/build" -j"$(nproc)" pellowin >/dev/null ||
@@ -29,8 +29,9 @@ for b in "${benchmarks[@]}"; do
     idle) bash "$bench_dir/idle.sh" ;;
     firing-idle) bash "$bench_dir/firing.sh" idle ;;
     firing-busy) bash "$bench_dir/firing.sh" busy ;;
+    wake-floor) bash "$bench_dir/wake_floor.sh" busy ;;
     wine-firing) bash "$bench_dir/wine_firing.sh" idle ;;
-    *) echo "unknown benchmark '$b' (startup idle firing-idle firing-busy wine-firing)"; false ;;
+    *) echo "unknown benchmark '$b' (startup idle firing-idle firing-busy wake-floor wine-firing)"; false ;;
   esac || status=1
 done
 p99_of() { sed -n 's/.* p99_ms=\([^ ]*\).*/\1/p' "$results/firing-$1.sum" 2>/dev/null; }
