@@ -38,4 +38,10 @@ class TickSchedule {
   std::vector<Entry> entries_;
 };
 
+// A wait in whole milliseconds, rounded up, for system timers that count them: never before the
+// second.
+constexpr std::int64_t CeilMs(std::int64_t us) {
+  return (us + 999) / 1000;
+}
+
 }  // namespace pellowin

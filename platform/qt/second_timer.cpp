@@ -57,7 +57,7 @@ void SecondTimer::Arm() {
   if (notifier_) {
     timer_.Arm(waitUs);
   } else if (waitUs) {
-    fallback_.start(static_cast<int>((*waitUs + 999) / 1000));  // never before the second
+    fallback_.start(static_cast<int>(CeilMs(*waitUs)));
   } else {
     fallback_.stop();
   }

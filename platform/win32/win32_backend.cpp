@@ -289,9 +289,8 @@ void Win32Backend::ArmTimer() {
     KillTimer(window_, kTickTimer);
     return;
   }
-  const std::int64_t waitMs = (*waitUs + 999) / 1000;  // never before the second
   SetTimer(window_, kTickTimer,
-           static_cast<UINT>(std::max<std::int64_t>(waitMs, USER_TIMER_MINIMUM)), nullptr);
+           static_cast<UINT>(std::max<std::int64_t>(CeilMs(*waitUs), USER_TIMER_MINIMUM)), nullptr);
 }
 
 // ---------------------------------------------------------------- the loop and its input
