@@ -2,10 +2,9 @@
 // expiry, with no program around it. Run under the same load as the firing series, it tells
 // what part of a firing delay no scheduling choice inside the program can remove.
 // Usage: wake_floor default|slice|fifo WAKES
-//   default: the normal policy; slice: the normal policy with the program's 1 ms slice;
+//   default: the normal policy; slice: the normal policy with the program's short slice;
 //   fifo: SCHED_FIFO 20, the instruments' priority (needs the right to ask for it).
 #include <sched.h>
-#include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -18,19 +17,9 @@
 #include <random>
 #include <vector>
 
-namespace {
+#include "platform/linux/short_slice.h"
 
-// The kernel's struct of sched_setattr; glibc 2.36 does not declare it.
-struct SchedAttr {
-  uint32_t size;
-  uint32_t sched_policy;
-  uint64_t sched_flags;
-  int32_t sched_nice;
-  uint32_t sched_priority;
-  uint64_t sched_runtime;
-  uint64_t sched_deadline;
-  uint64_t sched_period;
-};
+namespace {
 
 int64_t MonotonicNs() {
   timespec t{};
@@ -45,13 +34,7 @@ bool SetPolicy(const char* name) {
     p.sched_priority = 20;
     return sched_setscheduler(0, SCHED_FIFO, &p) == 0;
   }
-  if (std::strcmp(name, "slice") == 0) {
-    SchedAttr a{};
-    a.size = sizeof a;
-    a.sched_policy = SCHED_OTHER;
-    a.sched_runtime = 1'000'000;
-    return syscall(SYS_sched_setattr, 0, &a, 0) == 0;
-  }
+  if (std::strcmp(name, "slice") == 0) return pellowin::linux_desktop::AskForShortSlices();
   return false;
 }
 
